@@ -1,0 +1,95 @@
+// Message boxes of the windowed program, all through this one layer.
+//
+// MessageDlg shows a modal box with an icon by type and the given buttons and returns the modal
+// result of the button pressed; MessageBox is the flag-driven form (MB_* in, ID* out) that the
+// application object and the platform's MessageBoxA sink use. Tests install TDialogHook: while it
+// is installed nothing is shown; each box is recorded and answered with the next queued answer,
+// or with its default button when none is queued, so a GUI test never waits for a person.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+
+// A set of buttons, one bit per TMsgDlgBtn.
+class TMsgDlgButtons {
+public:
+    TMsgDlgButtons() = default;
+    TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons) {
+        for (TMsgDlgBtn b : buttons) bits_ |= 1u << b;
+    }
+    bool Contains(TMsgDlgBtn b) const { return (bits_ >> b) & 1u; }
+    bool operator==(const TMsgDlgButtons&) const = default;
+
+private:
+    unsigned bits_ = 0;
+};
+
+// Modal results, shared with forms and buttons.
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+constexpr int mrAbort = 3;
+constexpr int mrRetry = 4;
+constexpr int mrIgnore = 5;
+constexpr int mrYes = 6;
+constexpr int mrNo = 7;
+constexpr int mrAll = 8;
+constexpr int mrNoToAll = 9;
+constexpr int mrYesToAll = 10;
+
+int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int help_context);
+void ShowMessage(const std::string& msg);
+
+// MB_* flags and ID* results of the flag form, with their NT values.
+constexpr unsigned MB_OK = 0x0;
+constexpr unsigned MB_OKCANCEL = 0x1;
+constexpr unsigned MB_ABORTRETRYIGNORE = 0x2;
+constexpr unsigned MB_YESNOCANCEL = 0x3;
+constexpr unsigned MB_YESNO = 0x4;
+constexpr unsigned MB_RETRYCANCEL = 0x5;
+constexpr unsigned MB_ICONHAND = 0x10;
+constexpr unsigned MB_ICONERROR = 0x10;
+constexpr unsigned MB_ICONQUESTION = 0x20;
+constexpr unsigned MB_ICONEXCLAMATION = 0x30;
+constexpr unsigned MB_ICONWARNING = 0x30;
+constexpr unsigned MB_ICONASTERISK = 0x40;
+constexpr unsigned MB_ICONINFORMATION = 0x40;
+constexpr unsigned MB_DEFBUTTON2 = 0x100;
+constexpr unsigned MB_DEFBUTTON3 = 0x200;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags);
+
+// What a recorded box looked like.
+struct TShownDialog {
+    std::string caption;
+    std::string text;
+    TMsgDlgType type = mtCustom;
+    TMsgDlgButtons buttons;
+    int answer = mrNone;
+};
+
+class TDialogHook {
+public:
+    static void Install();   // from now on, record and answer instead of showing
+    static void Remove();    // show boxes again; clears the queue and the record
+    static bool Installed();
+    static void PushAnswer(int modal_result);  // the answer to the next box
+    static std::vector<TShownDialog> Shown();   // every box since Install, oldest first
+    static void ClearShown();
+
+    // Used by the layer itself: true and the answer when the hook takes this box.
+    static bool Take(TShownDialog& box, int default_answer);
+};
