@@ -8,6 +8,10 @@ TScrollTreeView::TScrollTreeView(QWidget* parent) : TTreeView(parent) {
     QScrollBar* bar = verticalScrollBar();
     // The action comes before the bar moves; the value change that follows carries its code.
     connect(bar, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (wheel_code_ != -1) {
+            pending_code_ = wheel_code_;
+            return;
+        }
         switch (action) {
             case QAbstractSlider::SliderSingleStepAdd: pending_code_ = SB_LINEDOWN; break;
             case QAbstractSlider::SliderSingleStepSub: pending_code_ = SB_LINEUP; break;
@@ -15,9 +19,7 @@ TScrollTreeView::TScrollTreeView(QWidget* parent) : TTreeView(parent) {
             case QAbstractSlider::SliderPageStepSub: pending_code_ = SB_PAGEUP; break;
             case QAbstractSlider::SliderToMinimum: pending_code_ = SB_TOP; break;
             case QAbstractSlider::SliderToMaximum: pending_code_ = SB_BOTTOM; break;
-            case QAbstractSlider::SliderMove:
-                if (pending_code_ == -1) pending_code_ = SB_THUMBTRACK;
-                break;
+            case QAbstractSlider::SliderMove: pending_code_ = SB_THUMBTRACK; break;
             default: break;
         }
         QTimer::singleShot(0, this, [this] { pending_code_ = -1; });
@@ -31,6 +33,13 @@ TScrollTreeView::TScrollTreeView(QWidget* parent) : TTreeView(parent) {
     connect(model(), &QAbstractItemModel::rowsRemoved, this, &TScrollTreeView::ScheduleCheck);
     connect(model(), &QAbstractItemModel::rowsInserted, this, &TScrollTreeView::ScheduleCheck);
     connect(model(), &QAbstractItemModel::modelReset, this, &TScrollTreeView::ScheduleCheck);
+}
+
+TScrollTreeView::~TScrollTreeView() {
+    // Clearing the items while the base goes must not call back into this part of the object.
+    QObject::disconnect(model(), nullptr, this, nullptr);
+    QObject::disconnect(verticalScrollBar(), nullptr, this, nullptr);
+    QObject::disconnect(this, nullptr, this, nullptr);
 }
 
 void TScrollTreeView::ScheduleCheck() {
@@ -55,7 +64,8 @@ void TScrollTreeView::CheckTopItem(int scroll_code) {
 }
 
 void TScrollTreeView::wheelEvent(QWheelEvent* event) {
-    pending_code_ = event->angleDelta().y() > 0 ? SB_LINEUP : SB_LINEDOWN;
+    wheel_code_ = event->angleDelta().y() > 0 ? SB_LINEUP : SB_LINEDOWN;
     TTreeView::wheelEvent(event);
+    wheel_code_ = -1;
     pending_code_ = -1;
 }

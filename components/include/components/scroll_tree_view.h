@@ -28,6 +28,7 @@ constexpr int SB_ENDSCROLL = 8;
 class TScrollTreeView final : public TTreeView {
 public:
     explicit TScrollTreeView(QWidget* parent);
+    ~TScrollTreeView() override;
 
     std::function<void(TScrollTreeView* sender, int scroll_code, int& scroll_pos)> OnScroll;
 
@@ -42,5 +43,6 @@ private:
 
     QPersistentModelIndex last_top_;
     int pending_code_ = -1;
+    int wheel_code_ = -1;
     bool check_scheduled_ = false;
 };
