@@ -151,12 +151,7 @@ std::optional<AccountName> lookup_account_name(std::string_view account) {
     }
     std::string_view domain = account.substr(0, slash);
     std::string_view name = account.substr(slash + 1);
-    if (name.empty()) {
-        // "DOMAIN\" names the domain itself, as on NT.
-        std::optional<AccountName> realm = at(*cache, cache->by_bare_name, machine::FoldCase(domain));
-        if (realm && realm->use == SidTypeDomain) return realm;
-        return std::nullopt;
-    }
+    if (name.empty()) return std::nullopt;
     return at(*cache, cache->by_full_name, machine::FoldCase(domain) + "\\" + machine::FoldCase(name));
 }
 

@@ -56,8 +56,12 @@ TEST_F(NtVectors, BuiltFromTheDecodedViewGiveTheSameBytes) {
         SECURITY_DESCRIPTOR absolute;
         ASSERT_TRUE(InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION));
         ASSERT_TRUE(SetSecurityDescriptorDacl(&absolute, TRUE, reinterpret_cast<PACL>(acl.data()), FALSE));
-        if (v.owner) ASSERT_TRUE(SetSecurityDescriptorOwner(&absolute, owner.data(), FALSE));
-        if (v.group) ASSERT_TRUE(SetSecurityDescriptorGroup(&absolute, group.data(), FALSE));
+        if (v.owner) {
+            ASSERT_TRUE(SetSecurityDescriptorOwner(&absolute, owner.data(), FALSE));
+        }
+        if (v.group) {
+            ASSERT_TRUE(SetSecurityDescriptorGroup(&absolute, group.data(), FALSE));
+        }
         ASSERT_TRUE(IsValidSecurityDescriptor(&absolute));
 
         DWORD length = 0;
@@ -94,7 +98,7 @@ TEST(Descriptor, ANullDaclIsPresentWithoutAList) {
     DWORD length = 64;
     Bytes relative(length);
     ASSERT_TRUE(MakeSelfRelativeSD(&absolute, relative.data(), &length));
-    EXPECT_EQ(length, 20u);
+    EXPECT_EQ(GetSecurityDescriptorLength(relative.data()), 20u);
     ASSERT_TRUE(GetSecurityDescriptorDacl(relative.data(), &present, &dacl, &defaulted));
     EXPECT_TRUE(present);
     EXPECT_EQ(dacl, nullptr);
