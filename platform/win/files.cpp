@@ -27,8 +27,6 @@ using winplat::NtPathResolution;
 using winplat::ResolveNtPath;
 using winplat::Win32ErrorFromErrno;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // 100-ns ticks since 1601, the NT epoch.
 FILETIME ToFileTime(const statx_timestamp& t) {
     constexpr std::int64_t kEpochDifference = 11644473600LL;
@@ -356,9 +354,12 @@ WINPLAT_EXTERN_C WINPLAT_API HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN3
     } else if (!IsValidPattern(name) || cut == std::string_view::npos) {
         error = cut == std::string_view::npos ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME;
     } else {
-        const std::string dir_path(drive_relative ? text.substr(0, 2) : text.substr(0, cut + 1));
+        const std::string dir_path(text.substr(0, drive_relative ? 2 : cut));
         const NtPathResolution dir = ResolveNtPath(dir_path);
-        if (dir.error == ERROR_FILE_NOT_FOUND) {
+        struct stat st;
+        if (dir.error == ERROR_FILE_NOT_FOUND ||
+            (dir.error == ERROR_SUCCESS &&
+             (stat(dir.linux_path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))) {
             error = ERROR_PATH_NOT_FOUND;
         } else if (dir.error != ERROR_SUCCESS) {
             error = dir.error;

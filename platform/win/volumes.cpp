@@ -86,7 +86,8 @@ std::string FileSystemType(const std::string& folder, dev_t device) {
     bool best_by_device = false;
     // The deepest mount point above the folder, preferring mounts of the folder's own device
     // (the later of equal ones: it is the one on top).
-    for (const Mount& m : ReadMounts()) {
+    const std::vector<Mount> mounts = ReadMounts();
+    for (const Mount& m : mounts) {
         if (!UnderMountPoint(path, m.point)) continue;
         const bool by_device = m.device == device;
         if (best == nullptr || (by_device && !best_by_device) ||

@@ -1,46 +1,42 @@
-// A fresh machine directory and drive T: mapped to a fresh folder, for the file and volume tests.
+// A fresh machine with drive T: mapped to a fresh folder, for the file and volume tests.
 #pragma once
 
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "machine/drives.h"
-#include "machine/store.h"
+#include "machine/fold.h"
+#include "support/temp_machine.h"
 
 class DriveTest : public testing::Test {
 protected:
     void SetUp() override {
-        machine_dir_ = MakeTemp("kernel-machine");
-        folder_ = MakeTemp("kernel-drive");
-        setenv("BRACKWELL_MACHINE", machine_dir_.c_str(), 1);
-        machine::Reset();
-        machine::MapDrive('T', folder_);
+        machine_ = std::make_unique<TempMachine>();
+        folder_ = machine_->MapDrive('T');
     }
     void TearDown() override {
-        machine::Reset();
-        unsetenv("BRACKWELL_MACHINE");
+        // Read-only folders and files left by a test must not stop the clean-up.
         std::error_code ignored;
-        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(folder_, ignored);
-        std::filesystem::remove_all(machine_dir_, ignored);
+        for (auto it = std::filesystem::recursive_directory_iterator(folder_, ignored);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+            if (!it->is_symlink()) {
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ignored);
+            }
+        }
+        machine_.reset();
     }
 
-    static std::string MakeTemp(const char* what) {
-        std::string pattern = std::filesystem::temp_directory_path() / (std::string(what) + "-XXXXXX");
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        return pattern;
+    // Linux path of a name below the drive folder ("" is the folder itself).
+    std::string Linux(const std::string& relative) const {
+        return relative.empty() ? folder_ : folder_ + "/" + relative;
     }
-
-    // Linux path of a name below the drive folder.
-    std::string Linux(const std::string& relative) const { return folder_ + "/" + relative; }
     void Dir(const std::string& relative) const { std::filesystem::create_directories(Linux(relative)); }
     void File(const std::string& relative, const std::string& content = "x", mode_t mode = 0644) const {
         std::ofstream(Linux(relative)) << content;
@@ -54,6 +50,6 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    std::string machine_dir_;
+    std::unique_ptr<TempMachine> machine_;
     std::string folder_;
 };

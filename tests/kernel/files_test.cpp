@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FindPatterns,
     testing::Values(
         PatternCase{"extension_any_case", "T:\\Dir\\*.TXT", {"C.txt"}, 0},
-        PatternCase{"question_mark", "T:\\Dir\\?", {"A", "b"}, 0},
+        PatternCase{"question_mark", "T:\\Dir\\?", {".", "A", "b"}, 0},
         PatternCase{"prefix_star", "T:\\dir\\LINK*", {"link_to_file"}, 0},
         PatternCase{"name_dot_star_without_extension", "T:\\Dir\\b.*", {"b"}, 0},
         PatternCase{"no_wildcard_names_one_entry", "T:\\dir\\c.TXT", {"C.txt"}, 0},

@@ -1,6 +1,8 @@
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
