@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "drive_table.h"
+#include "machine/accounts.h"
 #include "machine/fold.h"
+#include "machine/store.h"
 #include "utf8_codec.h"
 #include "win/files.h"
 
@@ -139,6 +144,43 @@ Lookup FindEntry(const std::string& dir, std::string_view name, std::string& fou
     return Lookup::found;
 }
 
+// The shares of the local computer, cached per process until the account directory changes,
+// so that a walk below a UNC path costs no database query per entry.
+struct ShareTable {
+    DWORD error = ERROR_SUCCESS;
+    std::string computer;                                          // the local computer's name
+    std::map<std::string, std::pair<std::string, std::string>> shares;  // folded -> name, path
+};
+
+std::shared_ptr<const ShareTable> CurrentShares() {
+    static std::mutex mutex;
+    static auto* cached = new std::shared_ptr<const ShareTable>;
+    static std::uint64_t cached_generation = 0;
+    std::uint64_t generation = 0;
+    try {
+        generation = machine::Generation(machine::Area::accounts);
+    } catch (const std::exception&) {
+        auto broken = std::make_shared<ShareTable>();
+        broken->error = ERROR_BADDB;
+        return broken;
+    }
+    std::lock_guard lock(mutex);
+    if (*cached && cached_generation == generation) return *cached;
+    auto fresh = std::make_shared<ShareTable>();
+    try {
+        const machine::Computer local = machine::LocalComputer();
+        fresh->computer = local.name;
+        for (const machine::Share& share : machine::ListShares(local.id))
+            fresh->shares[machine::FoldCase(share.name)] = {share.name, share.path};
+    } catch (const std::exception&) {
+        fresh->error = ERROR_BADDB;
+        return fresh;  // not kept: the next call tries again
+    }
+    *cached = fresh;
+    cached_generation = generation;
+    return fresh;
+}
+
 bool IsDirectory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -194,9 +236,32 @@ NtPathResolution ResolveNtPath(std::string_view nt_path) {
     std::string root;
     std::string nt_prefix;
     if (parsed.unc) {
-        // Shares of the local computer are not resolvable yet.
-        result.error = ERROR_BAD_NETPATH;
-        return result;
+        // Only the local computer's shares have folders on this machine; the other computers
+        // of the directory are names without storage.
+        const auto shares = CurrentShares();
+        if (shares->error != ERROR_SUCCESS) {
+            result.error = shares->error;
+            return result;
+        }
+        if (!machine::EqualNoCase(parsed.server, shares->computer)) {
+            result.error = ERROR_BAD_NETPATH;
+            return result;
+        }
+        const auto share = shares->shares.find(machine::FoldCase(parsed.share));
+        if (share == shares->shares.end()) {
+            result.error = ERROR_BAD_NET_NAME;
+            return result;
+        }
+        const std::string& share_path = share->second.second;
+        // A share names a folder of a drive; a share of a share would go round in circles.
+        const bool drive_path = share_path.size() >= 2 && share_path[1] == ':';
+        const NtPathResolution folder = drive_path ? ResolveNtPath(share_path) : NtPathResolution{};
+        if (!drive_path || folder.error != ERROR_SUCCESS) {
+            result.error = ERROR_PATH_NOT_FOUND;
+            return result;
+        }
+        root = folder.linux_path;
+        nt_prefix = "\\\\" + shares->computer + "\\" + share->second.first;
     } else {
         const auto table = drives::Current();
         if (table->error != ERROR_SUCCESS) {

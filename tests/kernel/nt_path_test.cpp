@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "drive_fixture.h"
+#include "machine/accounts.h"
 #include "win/files.h"
 #include "win/nt_path.h"
 
@@ -122,5 +125,82 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"tab", "a\tb", false}, NameCase{"delete", "a\x7f", false},
                     NameCase{"bad_utf8", "a\xFF", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+class UncTest : public NtPathTest {
+protected:
+    void SetUp() override {
+        NtPathTest::SetUp();
+        const machine::Computer local = machine::LocalComputer();
+        computer_ = local.name;
+        machine::Share docs;
+        docs.computer = local.id;
+        docs.name = "Docs";
+        docs.path = "t:\\data";
+        ASSERT_EQ(machine::AddShare(docs), machine::Status::ok);
+        machine::Share gone = docs;
+        gone.name = "Gone";
+        gone.path = "T:\\nothing\\here";
+        ASSERT_EQ(machine::AddShare(gone), machine::Status::ok);
+    }
+    std::string Unc(const std::string& rest) const { return "\\\\" + computer_ + "\\" + rest; }
+    std::string computer_;
+};
+
+TEST_F(UncTest, SharesOfTheLocalComputerResolveToTheirFolders) {
+    std::string lower = computer_;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto r = winplat::ResolveNtPath("//" + lower + "/DOCS/sub/Deep.TXT");
+    ASSERT_EQ(r.error, ERROR_SUCCESS);
+    EXPECT_EQ(r.linux_path, Linux("Data/Sub/deep.txt"));
+    EXPECT_EQ(r.root, Linux("Data"));
+    EXPECT_EQ(r.nt_path, Unc("Docs\\Sub\\deep.txt"));
+
+    const auto root = winplat::ResolveNtPath(Unc("docs\\"));
+    EXPECT_EQ(root.error, ERROR_SUCCESS);
+    EXPECT_TRUE(root.is_root);
+    EXPECT_EQ(root.nt_path, Unc("Docs\\"));
+    // ".." stops at the share: nothing above it is reachable through it.
+    EXPECT_EQ(winplat::ResolveNtPath(Unc("docs\\..\\..\\Report.txt")).linux_path,
+              Linux("Data/Report.txt"));
+
+    EXPECT_EQ(GetDriveTypeA(Unc("Docs\\").c_str()), DRIVE_REMOTE);
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(Unc("Docs\\*.txt").c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(data.cFileName, "Report.txt");
+    FindClose(find);
+}
+
+TEST_F(UncTest, UnknownServersAndSharesAreNetworkErrors) {
+    ASSERT_EQ(machine::CreateDomain("WORK", "OTHERBOX"), machine::Status::ok);
+    struct {
+        std::string path;
+        DWORD error;
+    } cases[] = {
+        {"\\\\NOSUCHBOX\\Docs\\x", ERROR_BAD_NETPATH},
+        {"\\\\OTHERBOX\\Docs\\x", ERROR_BAD_NETPATH},  // in the directory, but no storage here
+        {Unc("Nope\\x"), ERROR_BAD_NET_NAME},
+        {Unc("Gone\\x"), ERROR_PATH_NOT_FOUND},
+        {"\\\\" + computer_, ERROR_BAD_PATHNAME},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(winplat::ResolveNtPath(c.path).error, c.error);
+    }
+}
+
+TEST_F(UncTest, NewShareIsSeenAtOnce) {
+    EXPECT_EQ(winplat::ResolveNtPath(Unc("Later")).error, ERROR_BAD_NET_NAME);
+    machine::Share later;
+    later.computer = machine::LocalComputer().id;
+    later.name = "Later";
+    later.path = "T:\\";
+    ASSERT_EQ(machine::AddShare(later), machine::Status::ok);
+    EXPECT_EQ(winplat::ResolveNtPath(Unc("Later\\Data")).linux_path, Linux("Data"));
+}
 
 }  // namespace
