@@ -8,13 +8,16 @@
 #include <cstdio>
 #include <optional>
 #include <regex>
+#include <atomic>
 #include <set>
+#include <thread>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "machine/accounts.h"
 #include "machine/drives.h"
+#include "machine/fold.h"
 #include "machine/registry.h"
 #include "machine/store.h"
 #include "support/temp_machine.h"
@@ -262,6 +265,49 @@ TEST(MachineStore, TempMachineMapsDrivesToFreshFolders) {
     EXPECT_TRUE(machine::UnmapDrive('T'));
     EXPECT_FALSE(machine::UnmapDrive('T'));
     EXPECT_FALSE(machine::DriveFolder('T'));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MachineFold, AsciiAndLatin1LettersFoldOtherBytesStay) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"Software", "SOFTWARE", true},
+        {"\xC3\xA4rger", "\xC3\x84RGER", true},     // ä / Ä
+        {"\xC3\xBF", "\xC5\xB8", true},             // ÿ / Ÿ
+        {"\xC3\xB7", "\xC3\x97", false},            // ÷ is no letter: not ×
+        {"stra\xC3\x9F" "e", "STRASSE", false},     // ß has no single upper case
+        {"\xC3", "\xC3", true},                     // a cut sequence is kept as it is
+        {"a_b", "A_B", true},
+        {"[x]", "{X}", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(machine::EqualNoCase(c.a, c.b), c.equal) << c.a;
+}
+
+TEST(MachineStore, ThreadsOfOneProcessShareTheStoreSafely) {
+    TempMachine m;
+    const auto realm = machine::LocalComputer().id;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                machine::User u;
+                u.name = "t" + std::to_string(t) + "_" + std::to_string(i);
+                if (machine::AddUser(realm, u, std::nullopt) != machine::Status::ok) ++failures;
+                if (!machine::FindUser(realm, u.name)) ++failures;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(machine::CountUsers(realm), 82u);
 }
 
 }  // namespace
