@@ -207,9 +207,22 @@ HRESULT AfxLoadRegTypeLibCached(REFGUID libid, WORD major, WORD minor, LCID lcid
     *lib = nullptr;
     State& s = state();
     TypeLibKey key{libid, major, minor, lcid};
+    // Type information comes from the registered library: once it is unregistered, requests
+    // fail even when an earlier one loaded it.
+    BSTR path = nullptr;
+    HRESULT registered = QueryPathOfRegTypeLib(libid, major, minor, lcid, &path);
+    SysFreeString(path);
     {
         std::lock_guard lock(s.mutex);
-        if (auto it = s.typelibs.find(key); it != s.typelibs.end()) {
+        auto it = s.typelibs.find(key);
+        if (FAILED(registered)) {
+            if (it != s.typelibs.end()) {
+                it->second->Release();
+                s.typelibs.erase(it);
+            }
+            return registered;
+        }
+        if (it != s.typelibs.end()) {
             it->second->AddRef();
             *lib = it->second;
             return S_OK;
