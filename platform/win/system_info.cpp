@@ -63,19 +63,19 @@ WINPLAT_EXTERN_C WINPLAT_API void WINAPI GetSystemInfo(LPSYSTEM_INFO info) {
     const std::string machine = names.machine;
     const CpuIdentity cpu = ReadCpuIdentity();
     if (machine == "x86_64") {
-        info->u.s.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
+        info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
         info->dwProcessorType = PROCESSOR_AMD_X8664;
     } else if (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86") {
-        info->u.s.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+        info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
         info->dwProcessorType = machine[1] == '3'   ? PROCESSOR_INTEL_386
                                 : machine[1] == '4' ? PROCESSOR_INTEL_486
                                                     : PROCESSOR_INTEL_PENTIUM;
     } else if (machine == "aarch64" || machine == "arm64") {
-        info->u.s.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM64;
+        info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM64;
     } else if (machine.rfind("arm", 0) == 0) {
-        info->u.s.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM;
+        info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM;
     } else {
-        info->u.s.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
+        info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
     }
     info->wProcessorLevel = static_cast<WORD>(cpu.family);
     info->wProcessorRevision = static_cast<WORD>(((cpu.model & 0xFF) << 8) | (cpu.stepping & 0xFF));
