@@ -339,8 +339,12 @@ NtPathResolution ResolveNtPath(std::string_view nt_path) {
         return result;
     }
     struct stat st;
-    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (stat(root.c_str(), &st) != 0) {
         result.error = errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+        return result;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        result.error = ERROR_PATH_NOT_FOUND;
         return result;
     }
     result.root = root;

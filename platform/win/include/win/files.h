@@ -5,8 +5,8 @@
 // READONLY when the mode has no write bit; ARCHIVE on regular files; never SYSTEM (an object
 // with none of these is NORMAL). A symbolic link is reported as what it points to.
 //
-// Listings (FindFirstFileA/FindNextFileA) give "." and ".." first (except at a drive root, which
-// has neither on NTFS), then the entries in case-insensitive order, leaving out names NT cannot
+// Listings (FindFirstFileA/FindNextFileA) give "." and ".." first (except at a drive or share
+// root, which has neither on NTFS), then the entries in case-insensitive order, leaving out names NT cannot
 // carry (win/nt_path.h IsNtName). A directory walk never follows a link to a directory: a
 // symbolic link that points to a directory is left out of listings (the link stays reachable by
 // its own path, where it reads as the directory it points to), and so is a link that points
