@@ -142,3 +142,7 @@ constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
 constexpr DWORD ERROR_INVALID_PASSWORD = 86;
 constexpr DWORD ERROR_INVALID_LEVEL = 124;
 constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
+
+// Pointers of the network-management records.
+using PBYTE = BYTE*;
+using PDWORD_PTR = DWORD_PTR*;
