@@ -146,3 +146,19 @@ constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
 // Pointers of the network-management records.
 using PBYTE = BYTE*;
 using PDWORD_PTR = DWORD_PTR*;
+
+// Shared by the registry, file and security calls; defined once here so that every header agrees.
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+using PFILETIME = FILETIME*;
+using LPFILETIME = FILETIME*;
+
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+using PSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
