@@ -3,10 +3,12 @@
 #include <utmpx.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "db.h"
 #include "machine/fold.h"
+#include "machine/store.h"
 
 namespace machine {
 namespace {

@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "machine/accounts.h"
+#include "machine/store.h"
 #include "netapi_support.h"
 #include "win/netapi.h"
 

@@ -136,7 +136,7 @@ TEST(RosterUsers, APasswordCanBeCheckedAndIsStoredNowhereInTheClear) {
 
     const std::string utf16(reinterpret_cast<const char*>(wide_secret.data()),
                             wide_secret.size() * 2);
-    for (const std::string file : {world.temp.database(), world.temp.database() + "-wal"}) {
+    for (const std::string& file : {world.temp.database(), world.temp.database() + "-wal"}) {
         const std::string bytes = FileBytes(file);
         EXPECT_EQ(bytes.find(secret), std::string::npos) << file;
         EXPECT_EQ(bytes.find(utf16), std::string::npos) << file;

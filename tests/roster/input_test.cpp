@@ -1,5 +1,6 @@
 // What the library refuses before it asks anything: strings over 255 bytes and null pointers.
 // Refused calls change nothing; results are cut to fit their buffers.
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>

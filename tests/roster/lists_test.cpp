@@ -2,12 +2,15 @@
 // order, and what a failed or partial list leaves there.
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "machine/accounts.h"
+#include "machine/fold.h"
 #include "machine/logons.h"
 #include "roster/roster.h"
 #include "support/account_world.h"
