@@ -21,6 +21,8 @@ std::uint32_t CloseFile(Handle h);
 std::uint32_t ReplaceFile(const std::string& from, const std::string& to);
 std::uint32_t RenameNoReplace(const std::string& from, const std::string& to);
 std::uint32_t RemoveFile(const std::string& path);
+// Removes a file of our own (an unfinished temporary file), whatever its attributes.
+void DiscardFile(const std::string& path) noexcept;
 
 enum class Kind { missing, file, directory };
 Kind PathKind(const std::string& path);

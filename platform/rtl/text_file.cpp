@@ -185,7 +185,7 @@ void TextFile::Close() {
 void TextFile::Abandon() noexcept {
     if (handle_ != nullptr) rtl_io::CloseFile(handle_);
     handle_ = nullptr;
-    if (!temp_name_.empty()) rtl_io::RemoveFile(temp_name_);
+    if (!temp_name_.empty()) rtl_io::DiscardFile(temp_name_);
     temp_name_.clear();
     mode_ = Mode::closed;
     buffer_.clear();

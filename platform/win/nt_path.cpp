@@ -3,11 +3,16 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "drive_table.h"
@@ -116,6 +121,52 @@ std::string Join(const std::string& dir, std::string_view name) {
 
 enum class Lookup { found, missing, denied };
 
+// The folded names of a directory, kept per thread for the few directories looked up last: a
+// walk whose paths differ in case from the disk (Imprint lower-cases its start folder) would
+// otherwise read a large parent directory once per item.
+struct FoldedListing {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{}, changed{};
+    // A miss can be trusted only when the directory's last change lies clearly before the
+    // listing was read: any later change then moves its time stamp, whatever the clock's grain.
+    bool trust_misses = false;
+    std::unordered_map<std::string, std::string> by_folded;  // folded -> first name in order
+};
+
+constexpr std::size_t kListingsKept = 16;
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool ReadListing(const std::string& dir, const struct stat& st, FoldedListing& out) {
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr) return false;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    out = FoldedListing{};
+    out.path = dir;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    out.modified = st.st_mtim;
+    out.changed = st.st_ctim;
+    const auto ns = [](const timespec& t) {
+        return static_cast<long double>(t.tv_sec) * 1e9L + static_cast<long double>(t.tv_nsec);
+    };
+    constexpr long double kMargin = 100e6L;  // 100 ms, far above any time stamp grain
+    out.trust_misses = ns(st.st_mtim) + kMargin < ns(now) && ns(st.st_ctim) + kMargin < ns(now);
+    while (dirent* entry = readdir(listing)) {
+        const std::string_view candidate(entry->d_name);
+        if (!IsNtName(candidate)) continue;
+        auto [it, inserted] = out.by_folded.try_emplace(machine::FoldCase(candidate), candidate);
+        if (!inserted && candidate < it->second) it->second = std::string(candidate);
+    }
+    closedir(listing);
+    return true;
+}
+
 // Finds `name` in the Linux directory `dir`: exact first, else the first case-insensitive match
 // in listing order (the smallest name in byte order among the equal folded ones).
 Lookup FindEntry(const std::string& dir, std::string_view name, std::string& found, int& err) {
@@ -128,19 +179,31 @@ Lookup FindEntry(const std::string& dir, std::string_view name, std::string& fou
     err = errno;
     if (err == EACCES) return Lookup::denied;
     if (err != ENOENT) return Lookup::missing;
-    DIR* listing = opendir(dir.c_str());
-    if (listing == nullptr) return Lookup::missing;
+    if (stat(dir.c_str(), &st) != 0) return Lookup::missing;
+
+    thread_local std::list<FoldedListing> listings;  // most recently used first
     const std::string wanted = machine::FoldCase(name);
-    std::optional<std::string> best;
-    while (dirent* entry = readdir(listing)) {
-        const std::string_view candidate(entry->d_name);
-        if (!IsNtName(candidate)) continue;
-        if (machine::FoldCase(candidate) != wanted) continue;
-        if (!best || candidate < *best) best = std::string(candidate);
+    auto cached = std::find_if(listings.begin(), listings.end(),
+                               [&](const FoldedListing& l) { return l.path == dir; });
+    if (cached != listings.end() && cached->device == st.st_dev && cached->inode == st.st_ino &&
+        SameTime(cached->modified, st.st_mtim) && SameTime(cached->changed, st.st_ctim)) {
+        listings.splice(listings.begin(), listings, cached);
+        const auto hit = cached->by_folded.find(wanted);
+        struct stat entry;
+        if (hit != cached->by_folded.end() && lstat(Join(dir, hit->second).c_str(), &entry) == 0) {
+            found = hit->second;
+            return Lookup::found;
+        }
+        if (hit == cached->by_folded.end() && cached->trust_misses) return Lookup::missing;
     }
-    closedir(listing);
-    if (!best) return Lookup::missing;
-    found = *best;
+    FoldedListing fresh;
+    if (!ReadListing(dir, st, fresh)) return Lookup::missing;
+    if (cached != listings.end()) listings.erase(cached);
+    listings.push_front(std::move(fresh));
+    if (listings.size() > kListingsKept) listings.pop_back();
+    const auto hit = listings.front().by_folded.find(wanted);
+    if (hit == listings.front().by_folded.end()) return Lookup::missing;
+    found = hit->second;
     return Lookup::found;
 }
 

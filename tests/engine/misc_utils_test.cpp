@@ -8,6 +8,7 @@
 
 #include "engine/misc_utils.h"
 #include "rtl/sysutils.h"
+#include "support/temp_machine.h"
 
 namespace {
 
@@ -120,27 +121,23 @@ TEST(InParens, TakesTheLastPair) {
 
 class LogTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/engine-log-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
+    void SetUp() override { dir_ = machine_.MapDrive('L'); }
     void TearDown() override {
         SetLogLevel(0);
         SetLogFile("");
-        fs::remove_all(dir_);
     }
     std::string Get(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
+    TempMachine machine_;
     fs::path dir_;
 };
 
 TEST_F(LogTest, LevelDecidesAndEachLineIsOnDisk) {
-    const fs::path file = dir_ / "imprint.log";
+    const fs::path file = dir_ / "Imprint.log";
     SetLogLevel(2);
-    SetLogFile(file.string());
+    SetLogFile("L:\\Imprint.log");
     Log(5, "File 1 of 3 - c:\\x");
     EXPECT_FALSE(fs::exists(file));  // nothing written, nothing created
     Log(2, "Applied snapshot c:\\s.snp");
@@ -154,7 +151,7 @@ TEST_F(LogTest, LevelDecidesAndEachLineIsOnDisk) {
 TEST_F(LogTest, NoneStillWritesLevelZero) {
     const fs::path file = dir_ / "none.log";
     SetLogLevel(0);
-    SetLogFile(file.string());
+    SetLogFile("L:\\none.log");
     Log(1, "error");
     Log(0, "help");
     EXPECT_EQ(Get(file), "help\r\n");
@@ -170,7 +167,7 @@ TEST_F(LogTest, StandardOutputGetsCrLf) {
 
 TEST_F(LogTest, UnwritableLogFileRaises) {
     SetLogLevel(5);
-    SetLogFile((dir_ / "missing" / "x.log").string());
+    SetLogFile("L:\\missing\\x.log");
     EXPECT_THROW(Log(1, "lost"), EInOutError);
 }
 

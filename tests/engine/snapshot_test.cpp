@@ -1,6 +1,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/snapshot.h"
+#include "support/temp_machine.h"
 
 namespace {
 
@@ -17,21 +19,23 @@ namespace fs = std::filesystem;
 class SnapshotFiles : public testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/engine-snap-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = machine_.MapDrive('S');
+        CreateLibraryFile("S:\\warm.slb", "");  // the machine database opens once, up front
+        fs::remove(dir_ / "warm.slb");
         fds_before_ = OpenDescriptors();
     }
     void TearDown() override {
         // Every routine closes its file on every path, the failing ones included.
         EXPECT_EQ(OpenDescriptors(), fds_before_);
-        fs::remove_all(dir_);
     }
     static int OpenDescriptors() {
         return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"),
                                               fs::directory_iterator()));
     }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    static std::string Path(std::string name) {
+        std::replace(name.begin(), name.end(), '/', '\\');
+        return "S:\\" + name;
+    }
     void Put(const std::string& name, const std::string& bytes) const {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
     }
@@ -51,6 +55,7 @@ protected:
         return out;
     }
 
+    TempMachine machine_;
     fs::path dir_;
     int fds_before_ = 0;
 };

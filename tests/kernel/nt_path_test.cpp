@@ -1,4 +1,6 @@
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,24 @@ TEST_F(NtPathTest, RemappedDriveIsSeenAtOnce) {
     EXPECT_EQ(r.linux_path, Linux("Data/Sub"));
     machine::UnmapDrive('T');
     EXPECT_EQ(winplat::ResolveNtPath("T:\\Sub").error, ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(NtPathTest, FoldedLookupsSeeEveryChangeOfTheDirectory) {
+    // Let the directory age first, so that its listing may be trusted for misses.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(winplat::ResolveNtPath("T:\\DATA\\NEW.txt").error, ERROR_FILE_NOT_FOUND);
+    File("Data/new.TXT");
+    EXPECT_EQ(winplat::ResolveNtPath("T:\\DATA\\NEW.txt").linux_path, Linux("Data/new.TXT"));
+
+    EXPECT_EQ(winplat::ResolveNtPath("T:\\DATA\\REPORT.TXT").linux_path, Linux("Data/Report.txt"));
+    std::filesystem::remove(Linux("Data/Report.txt"));
+    EXPECT_EQ(winplat::ResolveNtPath("T:\\DATA\\REPORT.TXT").error, ERROR_FILE_NOT_FOUND);
+
+    // Another directory under the same name.
+    std::filesystem::rename(Linux("Data"), Linux("Old"));
+    Dir("Data");
+    File("Data/REPORT.txt");
+    EXPECT_EQ(winplat::ResolveNtPath("T:\\DATA\\report.txt").linux_path, Linux("Data/REPORT.txt"));
 }
 
 struct NameCase {

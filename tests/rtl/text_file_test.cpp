@@ -1,6 +1,9 @@
-#include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <csignal>
 #include <cstdlib>
@@ -12,21 +15,22 @@
 #include <gtest/gtest.h>
 
 #include "rtl/text_file.h"
+#include "support/temp_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// Files live on drive T:, a fresh folder of a fresh machine; the tests name them by NT path and
+// look at their bytes through the Linux folder.
 class TextFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/rtl-text-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { dir_ = machine_.MapDrive('T'); }
 
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    static std::string Path(std::string name) {
+        std::replace(name.begin(), name.end(), '/', '\\');
+        return "T:\\" + name;
+    }
     void Put(const std::string& name, const std::string& bytes) const {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
     }
@@ -49,6 +53,7 @@ protected:
         return lines;
     }
 
+    TempMachine machine_;
     fs::path dir_;
 };
 
@@ -134,9 +139,14 @@ TEST_F(TextFileTest, FailuresRaiseWithTheSystemErrorNumber) {
     const Case cases[] = {
         {"read missing", [&](TextFile& f) { f.Assign(Path("none.txt")); f.Reset(); }, 2},
         {"read in missing folder",
-         [&](TextFile& f) { f.Assign(Path("nodir/x/none.txt")); f.Reset(); }, 2},
+         [&](TextFile& f) { f.Assign(Path("nodir/x/none.txt")); f.Reset(); }, 3},
         {"create in missing folder",
-         [&](TextFile& f) { f.Assign(Path("nodir/x.txt")); f.Rewrite(); }, 2},
+         [&](TextFile& f) { f.Assign(Path("nodir/x.txt")); f.Rewrite(); }, 3},
+        {"unmapped drive", [&](TextFile& f) { f.Assign("Q:\\x.txt"); f.Reset(); }, 3},
+        {"bad name", [&](TextFile& f) { f.Assign(Path("a?b.txt")); f.Rewrite(); }, 123},
+        {"directory read as a file",
+         [&](TextFile& f) { fs::create_directory(dir_ / "d"); f.Assign(Path("d")); f.Reset(); },
+         5},
         {"append missing", [&](TextFile& f) { f.Assign(Path("none.txt")); f.Append(); }, 2},
         {"read closed", [&](TextFile& f) { f.Assign(Path("exists.txt")); f.ReadLn(); }, 103},
         {"write while reading",
@@ -209,7 +219,7 @@ TEST_F(TextFileTest, ReplacingWriteThatFailsOnDiskLeavesTheTargetAlone) {
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_NE(code, 0);
+    EXPECT_EQ(code, 112);  // as a full disk reports it
     EXPECT_EQ(Get("lib.slb"), "old\r\n");
     EXPECT_EQ(Names(), (std::vector<std::string>{"lib.slb"}));
 }
@@ -234,6 +244,55 @@ TEST_F(TextFileTest, ReplacingWriteCreatesAMissingTarget) {
     f.WriteLn("I|0|");
     f.Close();
     EXPECT_EQ(Get("new.slb"), "I|0|\r\n");
+}
+
+TEST_F(TextFileTest, NamesMatchWithoutRegardToCase) {
+    Put("Lib.Slb", "I|0|x\r\n");
+    EXPECT_EQ(ReadAll("LIB.SLB"), (std::vector<std::string>{"I|0|x"}));
+    EXPECT_TRUE(FileExists("t:\\lib.slb"));
+    TextFile f(Path("lib.slb"));
+    f.RewriteReplacing();
+    f.WriteLn("I|0|y");
+    f.Close();
+    // The replaced file keeps its name as it is on disk.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Lib.Slb"}));
+    EXPECT_EQ(Get("Lib.Slb"), "I|0|y\r\n");
+}
+
+TEST_F(TextFileTest, ReplacingWriteKeepsTheSecurityOfTheFileItReplaces) {
+    Put("lib.slb", "old\r\n");
+    const std::string target = (dir_ / "lib.slb").string();
+    const char descriptor[] = {1, 0, 4, static_cast<char>(0x80), 0, 0, 0, 0};
+    ASSERT_EQ(setxattr(target.c_str(), "user.ntsd", descriptor, sizeof descriptor, 0), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    TextFile f(Path("lib.slb"));
+    f.RewriteReplacing();
+    f.WriteLn("new");
+    f.Close();
+    char back[16] = {};
+    ASSERT_EQ(getxattr(target.c_str(), "user.ntsd", back, sizeof back),
+              static_cast<ssize_t>(sizeof descriptor));
+    EXPECT_EQ(std::string(back, sizeof descriptor), std::string(descriptor, sizeof descriptor));
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Get("lib.slb"), "new\r\n");
+}
+
+TEST_F(TextFileTest, ReplacingAReadOnlyFileFailsAndKeepsIt) {
+    Put("lib.slb", "old\r\n");
+    ASSERT_EQ(chmod((dir_ / "lib.slb").c_str(), 0444), 0);
+    TextFile f(Path("lib.slb"));
+    f.RewriteReplacing();
+    f.WriteLn("new");
+    try {
+        f.Close();
+        FAIL() << "a read-only file was replaced";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, 5);
+    }
+    EXPECT_EQ(Get("lib.slb"), "old\r\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"lib.slb"}));
 }
 
 TEST_F(TextFileTest, ExistenceTests) {
