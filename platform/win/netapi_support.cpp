@@ -69,7 +69,7 @@ LPWSTR Packer::str(std::u16string_view text) {
     const std::size_t bytes = (text.size() + 1) * sizeof(WCHAR);
     auto* at = static_cast<LPWSTR>(take(bytes));
     if (at != nullptr) {
-        std::memcpy(at, text.data(), text.size() * sizeof(WCHAR));
+        if (!text.empty()) std::memcpy(at, text.data(), text.size() * sizeof(WCHAR));
         at[text.size()] = 0;
     }
     return at;

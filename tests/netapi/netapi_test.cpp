@@ -80,10 +80,17 @@ TEST_F(NetApiWorld, EnumerationsPageBySizeAndResumeWhereTheyStopped) {
         EXPECT_EQ(paged.last, 0u);
         EXPECT_EQ(paged.names, whole.names);
         EXPECT_GT(paged.per_round.size(), 1u);
-        // A round holds what fits (each name "u0000" takes its record and 16 bytes), at least one.
-        const DWORD fit = std::max<DWORD>(1, pref / (sizeof(USER_INFO_0) + 16));
-        for (std::size_t i = 0; i + 1 < paged.per_round.size(); ++i)
-            EXPECT_LE(paged.per_round[i], fit);
+        // A round holds what fits into the preferred size (records and names), at least one.
+        std::size_t at = 0;
+        for (const DWORD count : paged.per_round) {
+            std::size_t bytes = 0;
+            for (DWORD i = 0; i < count; ++i)
+                bytes += sizeof(USER_INFO_0) + (paged.names[at + i].size() + 1) * sizeof(WCHAR);
+            if (count > 1) {
+                EXPECT_LE(bytes, pref);
+            }
+            at += count;
+        }
     }
 
     const Round members = [](LPBYTE* buf, DWORD pref, LPDWORD read, LPDWORD total, DWORD_PTR* r) {
