@@ -32,10 +32,14 @@ CpuIdentity ReadCpuIdentity() {
         }
         std::string key = line.substr(0, colon);
         while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
-        const unsigned value = static_cast<unsigned>(std::strtoul(line.c_str() + colon + 1, nullptr, 10));
-        if (key == "cpu family") id.family = value, ++seen;
-        else if (key == "model") id.model = value, ++seen;
-        else if (key == "stepping") id.stepping = value, ++seen;
+        const unsigned value =
+            static_cast<unsigned>(std::strtoul(line.c_str() + colon + 1, nullptr, 10));
+        if (key == "cpu family")
+            id.family = value, ++seen;
+        else if (key == "model")
+            id.model = value, ++seen;
+        else if (key == "stepping")
+            id.stepping = value, ++seen;
     }
     return id;
 }
@@ -139,14 +143,16 @@ WINPLAT_EXTERN_C WINPLAT_API void WINAPI GlobalMemoryStatus(LPMEMORYSTATUS statu
     if (avail < 0) avail = MemInfoKb(text, "MemFree");
     const long long swap_total = MemInfoKb(text, "SwapTotal");
     const long long swap_free = MemInfoKb(text, "SwapFree");
-    const auto bytes = [](long long kb) { return kb < 0 ? SIZE_T{0} : static_cast<SIZE_T>(kb) * 1024; };
+    const auto bytes = [](long long kb) {
+        return kb < 0 ? SIZE_T{0} : static_cast<SIZE_T>(kb) * 1024;
+    };
     status->dwTotalPhys = bytes(total);
     status->dwAvailPhys = bytes(avail);
     status->dwTotalPageFile = status->dwTotalPhys + bytes(swap_total);
     status->dwAvailPageFile = status->dwAvailPhys + bytes(swap_free);
     if (status->dwTotalPhys > 0 && status->dwAvailPhys <= status->dwTotalPhys) {
-        status->dwMemoryLoad = static_cast<DWORD>(
-            (status->dwTotalPhys - status->dwAvailPhys) * 100 / status->dwTotalPhys);
+        status->dwMemoryLoad = static_cast<DWORD>((status->dwTotalPhys - status->dwAvailPhys) *
+                                                  100 / status->dwTotalPhys);
     }
     status->dwTotalVirtual = kMaxAppAddress + 1 - kMinAppAddress;
     // What this process has mapped already is not available any more.

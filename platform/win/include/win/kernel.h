@@ -47,13 +47,13 @@ WINPLAT_EXTERN_C WINPLAT_API UINT WINAPI GetACP();
 // under MB_ERR_INVALID_CHARS / WC_ERR_INVALID_CHARS. For UTF-8 the default-character arguments
 // must be NULL (ERROR_INVALID_PARAMETER otherwise), as on NT.
 WINPLAT_EXTERN_C WINPLAT_API int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags,
-                                                           LPCSTR multi_byte, int multi_byte_len,
-                                                           LPWSTR wide, int wide_len);
+                                                            LPCSTR multi_byte, int multi_byte_len,
+                                                            LPWSTR wide, int wide_len);
 WINPLAT_EXTERN_C WINPLAT_API int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags,
-                                                           LPCWSTR wide, int wide_len,
-                                                           LPSTR multi_byte, int multi_byte_len,
-                                                           LPCSTR default_char,
-                                                           LPBOOL used_default_char);
+                                                            LPCWSTR wide, int wide_len,
+                                                            LPSTR multi_byte, int multi_byte_len,
+                                                            LPCSTR default_char,
+                                                            LPBOOL used_default_char);
 
 // ---- System facts ----
 constexpr WORD PROCESSOR_ARCHITECTURE_INTEL = 0;
