@@ -1,0 +1,4 @@
+// Export marker of the engine core (libengine_core.so), built with hidden visibility.
+#pragma once
+
+#define ENGINE_API __attribute__((visibility("default")))

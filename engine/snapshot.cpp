@@ -1,0 +1,145 @@
+#include "engine/snapshot.h"
+
+#include "engine/misc_utils.h"
+
+ESnapshotFormatError::~ESnapshotFormatError() = default;
+
+namespace {
+
+bool HoldsLineBreak(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\x1A", 3)) != std::string_view::npos;
+}
+
+// A snapshot's file name as a library entry may hold it: a plain name in the library's own
+// folder, nothing that leaves that folder, wildcards or a character NT file names cannot carry.
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name.find("..") != std::string_view::npos) return false;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) return false;
+        if (std::string_view("\\/:*?\"<>|=").find(c) != std::string_view::npos) return false;
+    }
+    return true;
+}
+
+void CheckDescription(std::string_view description) {
+    if (description.find('|') != std::string_view::npos || HoldsLineBreak(description)) {
+        throw ESnapshotFormatError(
+            "The library description cannot hold \"|\", a line break or the character 0x1A.");
+    }
+}
+
+void CheckEntry(std::string_view name, std::string_view comment) {
+    if (!IsPlainFileName(name)) {
+        throw ESnapshotFormatError("\"" + std::string(name) +
+                                   "\" cannot be stored in a library: a snapshot name must be a "
+                                   "plain file name without \\ / : * ? \" < > | = or \"..\".");
+    }
+    if (comment.empty()) {
+        throw ESnapshotFormatError("The snapshot " + std::string(name) +
+                                   " needs a comment to be stored in a library.");
+    }
+    if (HoldsLineBreak(comment)) {
+        throw ESnapshotFormatError("The comment of the snapshot " + std::string(name) +
+                                   " cannot hold a line break or the character 0x1A.");
+    }
+}
+
+}  // namespace
+
+std::int32_t ReadSnapshotHeader(TextFile& F, std::int32_t& ParamCount) {
+    F.Reset();
+    std::string line = F.ReadLn();
+    std::string field;
+    GetToken("|", line, field);
+    if (field != "I") return -1;
+    GetToken("|", line, field);
+    const std::int32_t count = StrToInt(field);
+    if (count < 0) return -1;
+    ParamCount = line.empty() ? 0 : CountOf("|", line) + 1;
+    return count;
+}
+
+bool GetSnapshotInfo(std::string_view FileName, std::int32_t& Entries,
+                     std::int32_t& ParamCount) {
+    TextFile file{std::string(FileName)};
+    std::int32_t params = ParamCount;
+    Entries = ReadSnapshotHeader(file, params);
+    file.Close();
+    if (Entries == -1) return false;
+    ParamCount = params;
+    return true;
+}
+
+void WriteHeaderLine(std::string_view FileName, std::int32_t Count, std::string_view Description,
+                     TextFile& F) {
+    if (Count < 0) throw ESnapshotFormatError("A library cannot hold a negative count.");
+    CheckDescription(Description);
+    F.Assign(std::string(FileName));
+    F.RewriteReplacing();
+    F.WriteLn("I|" + IntToStr(Count) + "|" + std::string(Description));
+}
+
+void WriteLibraryEntry(std::string_view Name, std::string_view Comment, TextFile& F) {
+    CheckEntry(Name, Comment);
+    F.WriteLn("F|" + std::string(Name) + "|" + std::string(Comment));
+}
+
+bool CreateLibraryFile(std::string_view FileName, std::string_view Description) {
+    TextFile file;
+    WriteHeaderLine(FileName, 0, Description, file);
+    file.Close();
+    return true;
+}
+
+bool ReadLibraryFile(std::string_view FileName, std::string& Description, TStringList& List) {
+    List.Clear();
+    TextFile file{std::string(FileName)};
+    file.Reset();
+    std::string line = file.ReadLn();
+    std::string field;
+    GetToken("|", line, field);
+    if (field != "I") return false;
+    GetToken("|", line, field);
+    const std::int32_t count = StrToInt(field);
+    if (count < 0) return false;
+    GetToken("|", line, Description);
+    while (!file.Eof()) {
+        line = file.ReadLn();
+        GetToken("|", line, field);
+        if (field != "F") return false;
+        std::string name;
+        GetToken("|", line, name);
+        // A name the list cannot hold as it stands (an "=" in it) or that points outside the
+        // library's folder makes the library invalid, like a line that is no entry.
+        if (!IsPlainFileName(name)) return false;
+        List.SetValues(name, line);
+    }
+    file.Close();
+    return count == List.Count();
+}
+
+bool WriteLibraryFile(std::string_view FileName, std::string_view Description,
+                      const TStringList& List) {
+    CheckDescription(Description);
+    TStringList seen;
+    seen.SetSorted(true);
+    for (int i = 0; i < List.Count(); ++i) {
+        const std::string name = List.Names(i);
+        CheckEntry(name, List.Values(name));
+        int at = 0;
+        if (seen.Find(name, at)) {
+            throw ESnapshotFormatError("The snapshot " + name +
+                                       " is named twice; a library holds each name once.");
+        }
+        seen.Add(name);
+    }
+    TextFile file;
+    WriteHeaderLine(FileName, List.Count(), Description, file);
+    for (int i = 0; i < List.Count(); ++i) {
+        const std::string name = List.Names(i);
+        WriteLibraryEntry(name, List.Values(name), file);
+    }
+    file.Close();
+    return true;
+}

@@ -1,0 +1,3 @@
+#include "rtl/object.h"
+
+TObject::~TObject() = default;

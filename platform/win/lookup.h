@@ -1,0 +1,31 @@
+// Account names <-> SIDs for the local computer's view, answered from one per-process cache.
+//
+// The cache holds the well-known accounts, BUILTIN, the local computer's accounts and every
+// domain's accounts, read from the account directory in one bulk query, and is read again only
+// when the directory's change generation moved. Whether it may have moved is seen from the
+// database files themselves, so a warm lookup makes no query at all. Lookups are safe from any
+// thread. A failure of the machine store raises machine::Error.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "sid.h"
+
+namespace winplat {
+
+struct AccountName {
+    Bytes sid;
+    std::string domain;  // empty for Everyone and CREATOR OWNER
+    std::string name;
+    SID_NAME_USE use = SidTypeUnknown;
+};
+
+// "DOMAIN\name" or a bare name (looked up locally first, as NT does).
+std::optional<AccountName> lookup_account_name(std::string_view account);
+std::optional<AccountName> lookup_account_sid(const BYTE* sid);
+
+// The local account (user, group or local group of the local computer) of that name, if any.
+std::optional<Bytes> lookup_local_account(std::string_view name);
+
+}  // namespace winplat

@@ -1,0 +1,423 @@
+// The security of named objects: files and directories (extended attribute user.ntsd, inheritance
+// for objects without one) and the printers of the local computer (account directory).
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <mutex>
+#include <unordered_map>
+
+#include "descriptor.h"
+#include "inheritance.h"
+#include "lookup.h"
+#include "machine/accounts.h"
+#include "machine/fold.h"
+#include "machine/store.h"
+#include "win/kernel.h"
+#include "win/nt_path.h"
+
+using namespace winplat;
+
+namespace {
+
+constexpr const char* kAttribute = "user.ntsd";
+// A self-relative descriptor of owner, group and a DACL of at most 65535 bytes fits in this.
+constexpr std::size_t kLargestDescriptor = 20 + 68 + 68 + 0xFFFF + 4;
+constexpr BYTE kNtAuthority[6] = {0, 0, 0, 0, 0, 5};
+constexpr BYTE kWorldAuthority[6] = {0, 0, 0, 0, 0, 1};
+
+Bytes administrators_sid() {
+    return sid_make(kNtAuthority, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS});
+}
+Bytes users_sid() { return sid_make(kNtAuthority, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}); }
+Bytes system_sid() { return sid_make(kNtAuthority, {SECURITY_LOCAL_SYSTEM_RID}); }
+Bytes everyone_sid() { return sid_make(kWorldAuthority, {SECURITY_WORLD_RID}); }
+
+// What an ancestor-less tree has at its drive root: Everyone, Full Control, passed to everything.
+AclValue drive_root_default() {
+    AclValue acl;
+    acl.aces.push_back(ace_make(ACCESS_ALLOWED_ACE_TYPE, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                                FILE_ALL_ACCESS, everyone_sid().data()));
+    return acl;
+}
+
+// ---- the attribute ----
+
+enum class Stored { present, absent, unsupported };
+
+// Reads the attribute of `path`; ERROR_SUCCESS with `state` telling whether there is one.
+DWORD read_attribute(const std::string& path, Stored& state, Bytes& bytes) {
+    bytes.resize(4096);
+    while (true) {
+        ssize_t got = getxattr(path.c_str(), kAttribute, bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(static_cast<std::size_t>(got));
+            state = Stored::present;
+            return ERROR_SUCCESS;
+        }
+        int err = errno;
+        if (err == ERANGE && bytes.size() < kLargestDescriptor * 2) {
+            ssize_t needed = getxattr(path.c_str(), kAttribute, nullptr, 0);
+            bytes.resize(needed > 0 ? static_cast<std::size_t>(needed) : bytes.size() * 2);
+            continue;
+        }
+        if (err == ENODATA) {
+            state = Stored::absent;
+            return ERROR_SUCCESS;
+        }
+        if (err == ENOTSUP) {
+            state = Stored::unsupported;
+            return ERROR_SUCCESS;
+        }
+        if (err == ERANGE) return ERROR_INVALID_SECURITY_DESCR;  // far larger than any descriptor
+        if (err == EACCES || err == EPERM) return ERROR_ACCESS_DENIED;
+        return Win32ErrorFromErrno(err);
+    }
+}
+
+DWORD write_attribute(const std::string& path, const Bytes& bytes) {
+    if (setxattr(path.c_str(), kAttribute, bytes.data(), bytes.size(), 0) == 0) return ERROR_SUCCESS;
+    int err = errno;
+    struct stat st {};
+    if (err == EPERM && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        // Linux keeps these attributes on files and directories only (not on pipes or devices).
+        return ERROR_NOT_SUPPORTED;
+    }
+    switch (err) {
+    case EACCES:
+    case EPERM: return ERROR_ACCESS_DENIED;
+    case ENOTSUP: return ERROR_NOT_SUPPORTED;
+    case E2BIG:
+    case ERANGE: return ERROR_ALLOTTED_SPACE_EXCEEDED;
+    case ENOSPC: {
+        // ext4 says ENOSPC both for a full disk and for a value larger than its attribute space.
+        struct statvfs fs {};
+        if (statvfs(path.c_str(), &fs) == 0 && fs.f_bavail == 0) return ERROR_DISK_FULL;
+        return ERROR_ALLOTTED_SPACE_EXCEEDED;
+    }
+    default: return Win32ErrorFromErrno(err);
+    }
+}
+
+// ---- owners of objects without a descriptor ----
+
+std::mutex g_names_mutex;
+std::unordered_map<uid_t, std::string> g_user_names;
+std::unordered_map<gid_t, std::string> g_group_names;
+
+std::string user_name(uid_t uid) {
+    std::lock_guard lock(g_names_mutex);
+    auto found = g_user_names.find(uid);
+    if (found != g_user_names.end()) return found->second;
+    std::string name;
+    char buffer[4096];
+    passwd entry {};
+    passwd* result = nullptr;
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &result) == 0 && result) name = result->pw_name;
+    return g_user_names[uid] = name;
+}
+
+std::string group_name(gid_t gid) {
+    std::lock_guard lock(g_names_mutex);
+    auto found = g_group_names.find(gid);
+    if (found != g_group_names.end()) return found->second;
+    std::string name;
+    char buffer[4096];
+    group entry {};
+    group* result = nullptr;
+    if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &result) == 0 && result) name = result->gr_name;
+    return g_group_names[gid] = name;
+}
+
+// The local account named like the Linux owner, else BUILTIN\Administrators (always for root).
+Bytes default_owner(const struct stat& st) {
+    if (st.st_uid != 0) {
+        std::string name = user_name(st.st_uid);
+        if (!name.empty()) {
+            if (std::optional<Bytes> sid = lookup_local_account(name)) return *sid;
+        }
+    }
+    return administrators_sid();
+}
+
+// The local account named like the Linux group, else BUILTIN\Administrators for root's group and
+// BUILTIN\Users for the others.
+Bytes default_group(const struct stat& st) {
+    if (st.st_gid == 0) return administrators_sid();
+    std::string name = group_name(st.st_gid);
+    if (!name.empty()) {
+        if (std::optional<Bytes> sid = lookup_local_account(name)) return *sid;
+    }
+    return users_sid();
+}
+
+// ---- descriptors of files and directories ----
+
+std::string parent_of(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == 0 || slash == std::string::npos) return "/";
+    return path.substr(0, slash);
+}
+
+// The descriptor the object has: its own, else the inherited one. `own_state` tells which. Without
+// `inherit_dacl` an object without its own descriptor gets the owner and group only (for a write
+// that replaces the DACL anyway, so that a damaged ancestor does not stand in its way).
+DWORD effective_descriptor(const NtPathResolution& where, DescriptorValue& sd, Stored& own_state,
+                           bool inherit_dacl = true) {
+    struct stat st {};
+    if (stat(where.linux_path.c_str(), &st) != 0) {
+        int err = errno;
+        return err == EACCES ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(err);
+    }
+    Bytes bytes;
+    if (DWORD error = read_attribute(where.linux_path, own_state, bytes)) return error;
+    if (own_state == Stored::present) {
+        std::optional<DescriptorValue> parsed = descriptor_parse(bytes.data(), bytes.size());
+        if (!parsed) return ERROR_INVALID_SECURITY_DESCR;
+        sd = std::move(*parsed);
+        return ERROR_SUCCESS;
+    }
+
+    // The directories from the object up to the drive root; the nearest that has a descriptor
+    // passes its DACL down, level by level, as it would have at each creation.
+    std::vector<std::string> chain;  // nearest ancestor first
+    std::optional<AclValue> inherited_from;
+    bool no_dacl = false;
+    if (inherit_dacl && !where.is_root && where.linux_path != where.root) {
+        std::string dir = where.linux_path;
+        do {
+            dir = parent_of(dir);
+            chain.push_back(dir);
+            Stored state;
+            if (DWORD error = read_attribute(dir, state, bytes)) return error;
+            if (state != Stored::present) continue;
+            std::optional<DescriptorValue> parsed = descriptor_parse(bytes.data(), bytes.size());
+            if (!parsed) return ERROR_INVALID_SECURITY_DESCR;
+            if (!parsed->dacl_present || !parsed->dacl) {
+                no_dacl = true;  // nothing to pass down; the child has no access list either
+            } else {
+                inherited_from = acl_parse(parsed->dacl->data());
+            }
+            break;
+        } while (dir != where.root && dir != "/");
+    }
+
+    sd = DescriptorValue{};
+    sd.owner = default_owner(st);
+    sd.group = default_group(st);
+    sd.dacl_present = true;
+    if (no_dacl) {
+        sd.dacl_present = false;
+        return ERROR_SUCCESS;
+    }
+    AclValue acl;
+    if (inherited_from) {
+        acl = std::move(*inherited_from);
+        // From the ancestor's child down to the object's parent, every level is a directory.
+        for (std::size_t level = chain.size() - 1; level > 0; --level) acl = acl_inherit(acl, true);
+        acl = acl_inherit(acl, S_ISDIR(st.st_mode));
+    } else {
+        acl = drive_root_default();
+        // The default is the root's own list; everything below the root inherits it.
+        if (!where.is_root && where.linux_path != where.root) {
+            for (std::size_t level = chain.size(); level > 1; --level) acl = acl_inherit(acl, true);
+            acl = acl_inherit(acl, S_ISDIR(st.st_mode));
+        }
+    }
+    std::optional<Bytes> serialized = acl_serialize(acl);
+    if (!serialized) return ERROR_INVALID_SECURITY_DESCR;
+    sd.dacl = std::move(*serialized);
+    return ERROR_SUCCESS;
+}
+
+// ---- printers ----
+
+DescriptorValue printer_default() {
+    // Everyone may print; Administrators have full control of the printer and its documents.
+    AclValue acl;
+    Bytes admins = administrators_sid();
+    acl.aces.push_back(ace_make(ACCESS_ALLOWED_ACE_TYPE, OBJECT_INHERIT_ACE | INHERIT_ONLY_ACE,
+                                GENERIC_ALL, admins.data()));
+    acl.aces.push_back(ace_make(ACCESS_ALLOWED_ACE_TYPE, CONTAINER_INHERIT_ACE, 0xF000C, admins.data()));
+    acl.aces.push_back(ace_make(ACCESS_ALLOWED_ACE_TYPE, CONTAINER_INHERIT_ACE, 0x20008,
+                                everyone_sid().data()));
+    DescriptorValue sd;
+    sd.owner = admins;
+    sd.group = system_sid();
+    sd.dacl_present = true;
+    sd.dacl = *acl_serialize(acl);
+    return sd;
+}
+
+// "name" or "\\COMPUTER\name" for a printer of the local computer; empty when it names none.
+std::string printer_name(std::string_view name) {
+    if (name.substr(0, 2) != "\\\\") return std::string(name);
+    std::size_t slash = name.find('\\', 2);
+    if (slash == std::string_view::npos) return {};
+    if (!machine::EqualNoCase(name.substr(2, slash - 2), machine::LocalComputer().name)) return {};
+    return std::string(name.substr(slash + 1));
+}
+
+DWORD printer_descriptor(const std::string& name, DescriptorValue& sd) {
+    if (name.empty()) return ERROR_INVALID_PRINTER_NAME;
+    std::optional<machine::Printer> printer = machine::FindPrinter(name);
+    if (!printer) return ERROR_INVALID_PRINTER_NAME;
+    if (printer->descriptor.empty()) {
+        sd = printer_default();
+        return ERROR_SUCCESS;
+    }
+    std::optional<DescriptorValue> parsed = descriptor_parse(
+        reinterpret_cast<const BYTE*>(printer->descriptor.data()), printer->descriptor.size());
+    if (!parsed) return ERROR_INVALID_SECURITY_DESCR;
+    sd = std::move(*parsed);
+    return ERROR_SUCCESS;
+}
+
+// ---- the calls ----
+
+template <typename Body>
+DWORD guarded(Body&& body) {
+    try {
+        return body();
+    } catch (const machine::Error&) {
+        return ERROR_BADDB;
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
+
+DWORD resolve(LPCSTR object_name, NtPathResolution& where) {
+    where = ResolveNtPath(object_name);
+    return where.error;
+}
+
+}  // namespace
+
+WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetNamedSecurityInfoA(
+    LPCSTR object_name, SE_OBJECT_TYPE object_type, SECURITY_INFORMATION security_info,
+    PSID* owner, PSID* group, PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* security_descriptor) {
+    if (object_name == nullptr) return ERROR_INVALID_PARAMETER;
+    if (security_descriptor == nullptr && (owner || group || dacl || sacl)) return ERROR_INVALID_PARAMETER;
+    for (void** out : {reinterpret_cast<void**>(owner), reinterpret_cast<void**>(group),
+                       reinterpret_cast<void**>(dacl), reinterpret_cast<void**>(sacl),
+                       reinterpret_cast<void**>(security_descriptor)}) {
+        if (out) *out = nullptr;
+    }
+    return guarded([&]() -> DWORD {
+        DescriptorValue sd;
+        if (object_type == SE_FILE_OBJECT) {
+            NtPathResolution where;
+            if (DWORD error = resolve(object_name, where)) return error;
+            Stored state = Stored::absent;
+            if (DWORD error = effective_descriptor(where, sd, state)) return error;
+        } else if (object_type == SE_PRINTER) {
+            if (DWORD error = printer_descriptor(printer_name(object_name), sd)) return error;
+        } else {
+            return ERROR_INVALID_PARAMETER;
+        }
+        // Only the parts asked for; a SACL is not kept, so none is returned.
+        DescriptorValue out;
+        out.control = sd.control;
+        if (security_info & OWNER_SECURITY_INFORMATION) out.owner = sd.owner;
+        if (security_info & GROUP_SECURITY_INFORMATION) out.group = sd.group;
+        if (security_info & DACL_SECURITY_INFORMATION) {
+            out.dacl_present = sd.dacl_present;
+            out.dacl = sd.dacl;
+        }
+        Bytes bytes = descriptor_serialize(out);
+        BYTE* block = static_cast<BYTE*>(local_copy(bytes.data(), bytes.size()));
+        if (block == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+        auto part = [&](std::size_t field) -> void* {
+            DWORD offset = le_load32(block + field);
+            return offset == 0 ? nullptr : block + offset;
+        };
+        if (owner) *owner = part(4);
+        if (group) *group = part(8);
+        if (dacl) *dacl = static_cast<PACL>(part(16));
+        if (security_descriptor) {
+            *security_descriptor = block;
+        } else {
+            LocalFree(block);
+        }
+        return ERROR_SUCCESS;
+    });
+}
+
+WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(
+    LPSTR object_name, SE_OBJECT_TYPE object_type, SECURITY_INFORMATION security_info,
+    PSID owner, PSID group, PACL dacl, PACL sacl) {
+    (void)sacl;
+    if (object_name == nullptr) return ERROR_INVALID_PARAMETER;
+    if (security_info & SACL_SECURITY_INFORMATION) return ERROR_PRIVILEGE_NOT_HELD;
+    if (security_info & OWNER_SECURITY_INFORMATION) {
+        if (owner == nullptr) return ERROR_INVALID_PARAMETER;
+        if (sid_length(static_cast<const BYTE*>(owner)) == 0) return ERROR_INVALID_OWNER;
+    }
+    if (security_info & GROUP_SECURITY_INFORMATION) {
+        if (group == nullptr) return ERROR_INVALID_PARAMETER;
+        if (sid_length(static_cast<const BYTE*>(group)) == 0) return ERROR_INVALID_PRIMARY_GROUP;
+    }
+    const BYTE* dacl_bytes = reinterpret_cast<const BYTE*>(dacl);
+    if ((security_info & DACL_SECURITY_INFORMATION) && dacl != nullptr &&
+        !acl_is_valid(dacl_bytes, acl_size(dacl_bytes))) {
+        return ERROR_INVALID_ACL;
+    }
+    constexpr SECURITY_INFORMATION kAllParts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+
+    return guarded([&]() -> DWORD {
+        DescriptorValue sd;
+        NtPathResolution where;
+        std::string printer;
+        if (object_type == SE_FILE_OBJECT) {
+            if (DWORD error = resolve(object_name, where)) return error;
+            Stored state = Stored::absent;
+            DWORD error = effective_descriptor(where, sd, state,
+                                               !(security_info & DACL_SECURITY_INFORMATION));
+            // A damaged descriptor is replaced only by a write that gives every part of it, so
+            // that nothing of it is guessed.
+            if (error == ERROR_INVALID_SECURITY_DESCR && (security_info & kAllParts) == kAllParts) {
+                sd = DescriptorValue{};
+            } else if (error) {
+                return error;
+            }
+            if (state == Stored::unsupported) return ERROR_NOT_SUPPORTED;
+        } else if (object_type == SE_PRINTER) {
+            printer = printer_name(object_name);
+            DWORD error = printer_descriptor(printer, sd);
+            if (error == ERROR_INVALID_SECURITY_DESCR && (security_info & kAllParts) == kAllParts) {
+                sd = DescriptorValue{};
+            } else if (error) {
+                return error;
+            }
+        } else {
+            return ERROR_INVALID_PARAMETER;
+        }
+
+        if (security_info & OWNER_SECURITY_INFORMATION) sd.owner = sid_bytes(static_cast<const BYTE*>(owner));
+        if (security_info & GROUP_SECURITY_INFORMATION) sd.group = sid_bytes(static_cast<const BYTE*>(group));
+        if (security_info & DACL_SECURITY_INFORMATION) {
+            sd.dacl_present = true;
+            if (dacl != nullptr) {
+                sd.dacl = Bytes(dacl_bytes, dacl_bytes + acl_size(dacl_bytes));
+            } else {
+                sd.dacl.reset();
+            }
+            if (security_info & PROTECTED_DACL_SECURITY_INFORMATION) sd.control |= SE_DACL_PROTECTED;
+            if (security_info & UNPROTECTED_DACL_SECURITY_INFORMATION) {
+                sd.control &= static_cast<WORD>(~SE_DACL_PROTECTED);
+            }
+        }
+        Bytes bytes = descriptor_serialize(sd);
+        if (object_type == SE_PRINTER) {
+            machine::Status status = machine::SetPrinterDescriptor(
+                printer, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            if (status == machine::Status::no_such_printer) return ERROR_INVALID_PRINTER_NAME;
+            return status == machine::Status::ok ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+        }
+        return write_attribute(where.linux_path, bytes);
+    });
+}
