@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
 #include <QToolBar>
 
 #include "vcl/std_ctrls.h"
@@ -188,15 +189,30 @@ void TForm::showEvent(QShowEvent* event) {
 
 // ---- TApplication ------------------------------------------------------------------------------
 
+namespace {
+// MessageBoxA of the windowed program: a modal box of this library on the main thread. Called from
+// a worker, it blocks that worker until the box is closed, as on NT.
+int ShowPlatformBox(const MessageBoxRequest& request) {
+    QCoreApplication* app = QCoreApplication::instance();
+    auto show = [&request] { return ShowMessageBox(nullptr, request.text, request.caption, request.type); };
+    if (!app || QThread::currentThread() == app->thread()) return show();
+    int answer = IDCANCEL;
+    QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection, &answer);
+    return answer;
+}
+}  // namespace
+
 TApplication::TApplication(int& argc, char** argv) : qt_(std::make_unique<GuardedApplication>(argc, argv)) {
     Application = this;
     qt_->setQuitOnLastWindowClosed(false);
+    previous_sink_ = std::make_unique<MessageBoxSink>(SetMessageBoxSink(ShowPlatformBox));
 }
 
 TApplication::~TApplication() {
     for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) delete *it;
     forms_.clear();
     WinHelpA(nullptr, nullptr, HELP_QUIT, 0);
+    SetMessageBoxSink(std::move(*previous_sink_));
     Application = nullptr;
 }
 

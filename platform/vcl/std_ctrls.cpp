@@ -133,6 +133,15 @@ TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
 
 TListBox::~TListBox() = default;
 
+LRESULT TListBox::Target::AddString(std::string_view text) {
+    std::string copy(text);
+    return owner_->Perform(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(copy.c_str()));
+}
+
+void TListBox::Target::ResetContent() { owner_->Perform(LB_RESETCONTENT, 0, 0); }
+
+LRESULT TListBox::Target::GetCount() const { return owner_->Perform(LB_GETCOUNT, 0, 0); }
+
 namespace {
 int CompareNoCase(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive); }
 }  // namespace

@@ -104,3 +104,14 @@ TEST(ImageList, StripsAreCutWithTheTransparentColourAndHandlesShare) {
     EXPECT_EQ(TImageList::FromHandle(list.Handle()), &list);
     EXPECT_TRUE(list.Bitmap(7).isNull());
 }
+
+TEST(ListBox, SendMessageThroughTheWindowTableReachesTheListBox) {
+    TListBox box(nullptr);
+    ASSERT_NE(box.Handle(), nullptr);
+    EXPECT_EQ(SendMessageA(box.Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Domain Users")), 0);
+    EXPECT_EQ(SendMessageA(box.Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Domain Admins")), 1);
+    EXPECT_EQ(SendMessageA(box.Handle(), LB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(box.Items(), (std::vector<std::string>{"Domain Users", "Domain Admins"}));
+    SendMessageA(box.Handle(), LB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(box.Count(), 0);
+}

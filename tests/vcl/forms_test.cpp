@@ -1,4 +1,6 @@
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -132,4 +134,17 @@ TEST_F(FormsTest, ClientHeightExcludesNothingOnAPlainFormAndHoldsWhenFixed) {
     form.SetClientHeight(221);
     Settle();
     EXPECT_EQ(form.Client()->height(), 221);
+}
+
+TEST_F(FormsTest, MessageBoxAFromAWorkerIsShownOnTheMainThreadAndBlocksTheWorker) {
+    TDialogHook::PushAnswer(IDNO);
+    std::atomic<int> answer{0};
+    std::thread worker([&] { answer = MessageBoxA(nullptr, "GetAclInformation Failed, GetLastError= 5", "ACL Error", MB_YESNO); });
+    while (answer == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(answer, IDNO);
+    auto shown = TDialogHook::Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "ACL Error");
+    EXPECT_EQ(shown[0].text, "GetAclInformation Failed, GetLastError= 5");
 }

@@ -142,6 +142,7 @@ private:
     void Adopt(TForm* form);
 
     std::unique_ptr<QApplication> qt_;
+    std::unique_ptr<MessageBoxSink> previous_sink_;
     std::string title_;
     QIcon icon_;
     std::string help_file_;

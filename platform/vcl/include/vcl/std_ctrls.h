@@ -1,7 +1,8 @@
 // Standard controls: labels, buttons and list boxes.
 //
 // TListBox keeps its items the way the platform's list box does: every change of the item list
-// (from the program, from the Items calls, or from SendMessageA through the window table) goes
+// (from the program, from the Items calls, or from SendMessageA through the window table, where
+// each list box is registered under its Handle for its lifetime) goes
 // through Perform with the LB_* message, so a derived list box sees each change as its message
 // and can act after the base has handled it. The horizontal extent is the list box's scrolling
 // width: with an extent wider than the box the box scrolls sideways.
@@ -16,7 +17,7 @@
 #include <QPushButton>
 
 #include "vcl/controls.h"
-#include "vcl/user_compat.h"
+#include "win/user.h"
 
 constexpr UINT LB_INSERTSTRING = 0x0181;
 constexpr UINT LB_DELETESTRING = 0x0182;
@@ -65,6 +66,8 @@ public:
 
     // The message interface of the platform's list box.
     virtual LRESULT Perform(UINT msg, WPARAM wparam, LPARAM lparam);
+    // The window handle under which SendMessageA reaches this list box (on its own thread).
+    HWND Handle() const { return registration_.handle(); }
 
     int Count() const { return count(); }
     std::string Item(int index) const;
@@ -93,8 +96,22 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Receives what SendMessageA brings and hands it to Perform as the message it was.
+    class Target final : public winplat::ListTarget {
+    public:
+        explicit Target(TListBox* owner) : owner_(owner) {}
+        LRESULT AddString(std::string_view text) override;
+        void ResetContent() override;
+        LRESULT GetCount() const override;
+
+    private:
+        TListBox* owner_;
+    };
+
     void ExtentChanged();
 
+    Target target_{this};
+    winplat::WindowRegistration registration_{winplat::WindowClass::ListBox, target_};
     bool sorted_ = false;
     int horizontal_extent_ = 0;
     std::vector<int> draw_tabs_;
