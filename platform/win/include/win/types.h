@@ -148,6 +148,10 @@ constexpr DWORD ERROR_INVALID_PASSWORD = 86;
 constexpr DWORD ERROR_INVALID_LEVEL = 124;
 constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
 
+// Pointers of the network-management records.
+using PBYTE = BYTE*;
+using PDWORD_PTR = DWORD_PTR*;
+
 // Shared by the registry, file and security calls; defined once here so that every header agrees.
 struct FILETIME {
     DWORD dwLowDateTime;

@@ -1,0 +1,225 @@
+// Local groups: every computer has them (its BUILTIN ones included); a domain controller serves
+// its domain's. Members are SIDs of accounts anywhere in the directory, well-known ones included.
+#include "machine/accounts.h"
+#include "machine/store.h"
+#include "netapi_support.h"
+#include "win/netapi.h"
+
+using namespace winplat::net;
+
+namespace {
+
+using machine::GroupKind;
+
+NET_API_STATUS RefuseLocal(LPDWORD parm_err, DWORD parm) {
+    if (parm_err != nullptr) *parm_err = parm;
+    return ERROR_INVALID_PARAMETER;
+}
+
+// Adds or removes every member of a level-3 list, or none of them.
+NET_API_STATUS AdjustMembers(LPCWSTR servername, LPCWSTR groupname, DWORD level, LPBYTE buf,
+                             DWORD totalentries, bool add) {
+    if (groupname == nullptr || (buf == nullptr && totalentries != 0))
+        return ERROR_INVALID_PARAMETER;
+    if (level != 3) return ERROR_INVALID_LEVEL;
+    const auto* members = reinterpret_cast<const LOCALGROUP_MEMBERS_INFO_3*>(buf);
+    return Guarded([&]() -> NET_API_STATUS {
+        Server server;
+        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+        const std::string group = ToUtf8(groupname);
+        if (!machine::FindGroup(server.realm, GroupKind::local, group)) return NERR_GroupNotFound;
+        machine::Transaction transaction;
+        for (DWORD i = 0; i < totalentries; ++i) {
+            if (members[i].lgrmi3_domainandname == nullptr) return ERROR_INVALID_PARAMETER;
+            std::string sid;
+            SID_NAME_USE use = SidTypeUnknown;
+            if (!ResolveName(server, ToUtf8(members[i].lgrmi3_domainandname), sid, use))
+                return ERROR_NO_SUCH_MEMBER;
+            // Local groups hold users, global groups and well-known groups, not other local
+            // groups or whole domains.
+            if (add && use != SidTypeUser && use != SidTypeGroup && use != SidTypeWellKnownGroup)
+                return ERROR_INVALID_MEMBER;
+            const machine::Status status = add ? machine::AddLocalMember(server.realm, group, sid)
+                                               : machine::RemoveLocalMember(server.realm, group, sid);
+            if (status != machine::Status::ok) return StatusOf(status, Subject::local_group);
+        }
+        transaction.commit();
+        return NERR_Success;
+    });
+}
+
+}  // namespace
+
+WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupEnum(
+    LPCWSTR servername, DWORD level, LPBYTE* bufptr, DWORD prefmaxlen, LPDWORD entriesread,
+    LPDWORD totalentries, PDWORD_PTR resume_handle) {
+    if (bufptr == nullptr || entriesread == nullptr || totalentries == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *bufptr = nullptr;
+    *entriesread = 0;
+    *totalentries = 0;
+    if (level != 0) return ERROR_INVALID_LEVEL;
+    return Guarded([&]() -> NET_API_STATUS {
+        Server server;
+        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+        const std::size_t offset = resume_handle != nullptr ? *resume_handle : 0;
+        const std::size_t limit = FetchLimit<LOCALGROUP_INFO_0>(prefmaxlen);
+        const std::vector<machine::Group> groups = machine::ListGroups(
+            server.realm, GroupKind::local, offset, limit == machine::kAll ? limit : limit + 1);
+        const bool more = limit != machine::kAll && groups.size() > limit;
+        const std::function<void(Packer&, LOCALGROUP_INFO_0&, std::size_t)> fill =
+            [&](Packer& p, LOCALGROUP_INFO_0& r, std::size_t i) {
+                r.lgrpi0_name = p.str(groups[i].name);
+            };
+        std::size_t taken = 0;
+        const NET_API_STATUS status = PackRound<LOCALGROUP_INFO_0>(
+            more ? limit : groups.size(), more, prefmaxlen, fill, bufptr, entriesread, taken);
+        *totalentries =
+            static_cast<DWORD>(machine::CountGroups(server.realm, GroupKind::local) - offset);
+        if (resume_handle != nullptr)
+            *resume_handle = status == ERROR_MORE_DATA ? offset + taken : 0;
+        return status;
+    });
+}
+
+WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupAdd(LPCWSTR servername,
+                                                                    DWORD level, LPBYTE buf,
+                                                                    LPDWORD parm_err) {
+    if (level != 1) return ERROR_INVALID_LEVEL;
+    if (buf == nullptr) return ERROR_INVALID_PARAMETER;
+    const auto& record = *reinterpret_cast<const LOCALGROUP_INFO_1*>(buf);
+    if (IsEmpty(record.lgrpi1_name) || TooLong(record.lgrpi1_name))
+        return RefuseLocal(parm_err, LOCALGROUP_NAME_PARMNUM);
+    if (TooLong(record.lgrpi1_comment)) return RefuseLocal(parm_err, LOCALGROUP_COMMENT_PARMNUM);
+    return Guarded([&]() -> NET_API_STATUS {
+        Server server;
+        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+        return StatusOf(machine::AddGroup(server.realm, GroupKind::local, ToUtf8(record.lgrpi1_name),
+                                          ToUtf8(record.lgrpi1_comment)),
+                        Subject::local_group);
+    });
+}
+
+WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupDel(LPCWSTR servername,
+                                                                    LPCWSTR groupname) {
+    if (groupname == nullptr) return ERROR_INVALID_PARAMETER;
+    return Guarded([&]() -> NET_API_STATUS {
+        Server server;
+        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+        return StatusOf(machine::DeleteGroup(server.realm, GroupKind::local, ToUtf8(groupname)),
+                        Subject::local_group);
+    });
+}
+
+WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupGetInfo(LPCWSTR servername,
+                                                                        LPCWSTR groupname,
+                                                                        DWORD level,
+                                                                        LPBYTE* bufptr) {
+    if (groupname == nullptr || bufptr == nullptr) return ERROR_INVALID_PARAMETER;
+    *bufptr = nullptr;
+    if (level != 1) return ERROR_INVALID_LEVEL;
+    return Guarded([&]() -> NET_API_STATUS {
+        Server server;
+        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+        const auto group = machine::FindGroup(server.realm, GroupKind::local, ToUtf8(groupname));
+        if (!group) return NERR_GroupNotFound;
+        const std::function<void(Packer&, LOCALGROUP_INFO_1&, std::size_t)> fill =
+            [&](Packer& p, LOCALGROUP_INFO_1& r, std::size_t) {
+                r.lgrpi1_name = p.str(group->name);
+                r.lgrpi1_comment = p.str(group->comment);
+            };
+        *bufptr = PackRecords<LOCALGROUP_INFO_1>(1, fill);
+        return *bufptr != nullptr ? NERR_Success : ERROR_NOT_ENOUGH_MEMORY;
+    });
+}
+
+WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupSetInfo(LPCWSTR servername,
+                                                                        LPCWSTR groupname,
+                                                                        DWORD level, LPBYTE buf,
+                                                                        LPDWORD parm_err) {
+    if (level != 1) return ERROR_INVALID_LEVEL;
+    if (groupname == nullptr || buf == nullptr) return ERROR_INVALID_PARAMETER;
+    const auto& record = *reinterpret_cast<const LOCALGROUP_INFO_1*>(buf);
+    if (TooLong(record.lgrpi1_comment)) return RefuseLocal(parm_err, LOCALGROUP_COMMENT_PARMNUM);
+    return Guarded([&]() -> NET_API_STATUS {
+        Server server;
+        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+        const std::string name = ToUtf8(groupname);
+        if (record.lgrpi1_comment == nullptr) {
+            return machine::FindGroup(server.realm, GroupKind::local, name) ? NERR_Success
+                                                                            : NERR_GroupNotFound;
+        }
+        return StatusOf(machine::SetGroupComment(server.realm, GroupKind::local, name,
+                                                 ToUtf8(record.lgrpi1_comment)),
+                        Subject::local_group);
+    });
+}
+
+WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupAddMembers(LPCWSTR servername,
+                                                                           LPCWSTR groupname,
+                                                                           DWORD level, LPBYTE buf,
+                                                                           DWORD totalentries) {
+    return AdjustMembers(servername, groupname, level, buf, totalentries, true);
+}
+
+WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupDelMembers(LPCWSTR servername,
+                                                                           LPCWSTR groupname,
+                                                                           DWORD level, LPBYTE buf,
+                                                                           DWORD totalentries) {
+    return AdjustMembers(servername, groupname, level, buf, totalentries, false);
+}
+
+WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupGetMembers(
+    LPCWSTR servername, LPCWSTR localgroupname, DWORD level, LPBYTE* bufptr, DWORD prefmaxlen,
+    LPDWORD entriesread, LPDWORD totalentries, PDWORD_PTR resumehandle) {
+    if (localgroupname == nullptr || bufptr == nullptr || entriesread == nullptr ||
+        totalentries == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *bufptr = nullptr;
+    *entriesread = 0;
+    *totalentries = 0;
+    if (level != 1 && level != 2) return ERROR_INVALID_LEVEL;
+    return Guarded([&]() -> NET_API_STATUS {
+        Server server;
+        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+        const std::size_t offset = resumehandle != nullptr ? *resumehandle : 0;
+        const std::size_t limit = level == 1 ? FetchLimit<LOCALGROUP_MEMBERS_INFO_1>(prefmaxlen)
+                                             : FetchLimit<LOCALGROUP_MEMBERS_INFO_2>(prefmaxlen);
+        const auto sids = machine::LocalMembers(server.realm, ToUtf8(localgroupname), offset,
+                                                limit == machine::kAll ? limit : limit + 1);
+        if (!sids) return NERR_GroupNotFound;
+        const bool more = limit != machine::kAll && sids->size() > limit;
+        const std::size_t available = more ? limit : sids->size();
+        // Names come from the lookups' cache, not one query per member.
+        std::vector<ResolvedSid> members;
+        members.reserve(available);
+        for (std::size_t i = 0; i < available; ++i) members.push_back(ResolveSid((*sids)[i]));
+        std::size_t taken = 0;
+        NET_API_STATUS status = 0;
+        if (level == 1) {
+            const std::function<void(Packer&, LOCALGROUP_MEMBERS_INFO_1&, std::size_t)> fill =
+                [&](Packer& p, LOCALGROUP_MEMBERS_INFO_1& r, std::size_t i) {
+                    r.lgrmi1_sid = p.bytes(members[i].binary.data(), members[i].binary.size());
+                    r.lgrmi1_sidusage = members[i].use;
+                    r.lgrmi1_name = p.str(members[i].name);
+                };
+            status = PackRound<LOCALGROUP_MEMBERS_INFO_1>(available, more, prefmaxlen, fill,
+                                                          bufptr, entriesread, taken);
+        } else {
+            const std::function<void(Packer&, LOCALGROUP_MEMBERS_INFO_2&, std::size_t)> fill =
+                [&](Packer& p, LOCALGROUP_MEMBERS_INFO_2& r, std::size_t i) {
+                    const ResolvedSid& m = members[i];
+                    r.lgrmi2_sid = p.bytes(m.binary.data(), m.binary.size());
+                    r.lgrmi2_sidusage = m.use;
+                    // An account without a domain (Everyone) is its bare name.
+                    r.lgrmi2_domainandname =
+                        p.str(m.domain.empty() ? m.name : m.domain + "\\" + m.name);
+                };
+            status = PackRound<LOCALGROUP_MEMBERS_INFO_2>(available, more, prefmaxlen, fill,
+                                                          bufptr, entriesread, taken);
+        }
+        *totalentries = static_cast<DWORD>(sids->size());
+        if (resumehandle != nullptr) *resumehandle = status == ERROR_MORE_DATA ? offset + taken : 0;
+        return status;
+    });
+}

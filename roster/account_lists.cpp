@@ -1,0 +1,185 @@
+// The list exports: names of users, groups, members and logons, delivered into a caller's window.
+#include <string>
+
+#include "conversions.h"
+#include "roster/roster.h"
+#include "win/netapi.h"
+
+namespace roster {
+namespace {
+
+constexpr DWORD kEnumPreferred = 1024;
+constexpr DWORD kMembersPreferred = 3072;
+constexpr DWORD kLogonsPreferred = 65536;
+
+enum class EnumKind { Users, UserGlobalGroups, UserLocalGroups, GlobalGroups, LocalGroups,
+                      GroupUsers };
+
+// Users, groups of a server, groups of a user and users of a group: one system call per round,
+// repeated with the resume handle while the answer is "more data".
+NET_API_STATUS EnumNamesToList(EnumKind kind, LPCSTR server, LPCSTR name, BOOL bListBox,
+                               HWND hwndList) {
+    WideBuffer wserver;
+    WideBuffer wname;
+    AnsiToWide(wserver, server);
+    const bool has_name = kind == EnumKind::UserGlobalGroups ||
+                          kind == EnumKind::UserLocalGroups || kind == EnumKind::GroupUsers;
+    if (has_name) AnsiToWide(wname, name);
+
+    DWORD resume = 0;
+    DWORD_PTR resume_ptr = 0;
+    for (;;) {
+        NetBuffer buffer;
+        DWORD read = 0;
+        DWORD total = 0;
+        NET_API_STATUS status = 0;
+        switch (kind) {
+            case EnumKind::Users:
+                status = NetUserEnum(wserver.data(), 0, FILTER_NORMAL_ACCOUNT, buffer.out(),
+                                     kEnumPreferred, &read, &total, &resume);
+                break;
+            case EnumKind::UserGlobalGroups:
+                status = NetUserGetGroups(wserver.data(), wname.data(), 0, buffer.out(),
+                                          kEnumPreferred, &read, &total);
+                break;
+            case EnumKind::UserLocalGroups:
+                status = NetUserGetLocalGroups(wserver.data(), wname.data(), 0,
+                                               LG_INCLUDE_INDIRECT, buffer.out(), kEnumPreferred,
+                                               &read, &total);
+                break;
+            case EnumKind::GlobalGroups:
+                status = NetGroupEnum(wserver.data(), 0, buffer.out(), kEnumPreferred, &read,
+                                      &total, &resume_ptr);
+                break;
+            case EnumKind::LocalGroups:
+                status = NetLocalGroupEnum(wserver.data(), 0, buffer.out(), kEnumPreferred, &read,
+                                           &total, &resume_ptr);
+                break;
+            case EnumKind::GroupUsers:
+                status = NetGroupGetUsers(wserver.data(), wname.data(), 0, buffer.out(),
+                                          kEnumPreferred, &read, &total, &resume_ptr);
+                break;
+        }
+        if (!buffer) read = 0;
+        if (kind == EnumKind::UserGlobalGroups || kind == EnumKind::UserLocalGroups) {
+            // No resume handle: a partial answer cannot be completed, so it adds nothing.
+            if (status != NERR_Success) return status;
+        } else if (status != NERR_Success && status != ERROR_MORE_DATA) {
+            return status;
+        }
+        // Every level-0 record of these calls is a single name pointer.
+        const auto* names = buffer.as<LPWSTR>();
+        for (DWORD i = 0; i < read; ++i) AddNameToList(names[i], bListBox, hwndList);
+        // A "more data" round that brought nothing would repeat forever.
+        if (status != ERROR_MORE_DATA || read == 0) return status;
+    }
+}
+
+enum class MemberView { Names, DomainAndNameMarked, UsersOnly };
+
+NET_API_STATUS LocalMembersToList(MemberView view, LPCSTR server, LPCSTR group, BOOL bListBox,
+                                  HWND hwndList) {
+    WideBuffer wserver;
+    WideBuffer wgroup;
+    AnsiToWide(wserver, server);
+    AnsiToWide(wgroup, group);
+    const DWORD level = view == MemberView::DomainAndNameMarked ? 2 : 1;
+    DWORD_PTR resume = 0;
+    for (;;) {
+        NetBuffer buffer;
+        DWORD read = 0;
+        DWORD total = 0;
+        const NET_API_STATUS status =
+            NetLocalGroupGetMembers(wserver.data(), wgroup.data(), level, buffer.out(),
+                                    kMembersPreferred, &read, &total, &resume);
+        if (status != NERR_Success && status != ERROR_MORE_DATA) return status;
+        if (!buffer) read = 0;
+        for (DWORD i = 0; i < read; ++i) {
+            if (level == 2) {
+                const auto& member = buffer.as<LOCALGROUP_MEMBERS_INFO_2>()[i];
+                std::u16string text = member.lgrmi2_domainandname != nullptr
+                                          ? member.lgrmi2_domainandname
+                                          : u"";
+                switch (member.lgrmi2_sidusage) {
+                    case SidTypeUser: text += u"\\u"; break;
+                    case SidTypeGroup: text += u"\\g"; break;
+                    default: text += u"\\x"; break;
+                }
+                AddNameToList(text.c_str(), bListBox, hwndList);
+            } else {
+                const auto& member = buffer.as<LOCALGROUP_MEMBERS_INFO_1>()[i];
+                if (view == MemberView::UsersOnly && member.lgrmi1_sidusage != SidTypeUser)
+                    continue;
+                AddNameToList(member.lgrmi1_name, bListBox, hwndList);
+            }
+        }
+        if (status != ERROR_MORE_DATA || read == 0) return status;
+    }
+}
+
+}  // namespace
+}  // namespace roster
+
+using namespace roster;
+
+ROSTER_API NET_API_STATUS WINAPI GetAllUsers(LPCSTR server, BOOL bListBox, HWND hwndList) {
+    if (!AnsiArgOk(server)) return ERROR_INVALID_PARAMETER;
+    return EnumNamesToList(EnumKind::Users, server, nullptr, bListBox, hwndList);
+}
+
+ROSTER_API NET_API_STATUS WINAPI GetUserGroups(BOOL bGlobal, LPCSTR server, LPCSTR user,
+                                               BOOL bListBox, HWND hwndList) {
+    if (!AnsiArgOk(server) || !AnsiArgOk(user)) return ERROR_INVALID_PARAMETER;
+    return EnumNamesToList(bGlobal != 0 ? EnumKind::UserGlobalGroups : EnumKind::UserLocalGroups,
+                           server, user, bListBox, hwndList);
+}
+
+ROSTER_API NET_API_STATUS WINAPI GetAllGroups(BOOL bGlobal, LPCSTR server, BOOL bListBox,
+                                              HWND hwndList) {
+    if (!AnsiArgOk(server)) return ERROR_INVALID_PARAMETER;
+    return EnumNamesToList(bGlobal != 0 ? EnumKind::GlobalGroups : EnumKind::LocalGroups, server,
+                           nullptr, bListBox, hwndList);
+}
+
+ROSTER_API NET_API_STATUS WINAPI GetGroupUsers(LPCSTR server, LPCSTR group, BOOL bListBox,
+                                               HWND hwndList) {
+    if (!AnsiArgOk(server) || !AnsiArgOk(group)) return ERROR_INVALID_PARAMETER;
+    return EnumNamesToList(EnumKind::GroupUsers, server, group, bListBox, hwndList);
+}
+
+ROSTER_API NET_API_STATUS WINAPI GetLocalGroupMembers(LPCSTR server, LPCSTR group, BOOL bListBox,
+                                                      HWND hwndList) {
+    if (!AnsiArgOk(server) || !AnsiArgOk(group)) return ERROR_INVALID_PARAMETER;
+    return LocalMembersToList(MemberView::Names, server, group, bListBox, hwndList);
+}
+
+ROSTER_API NET_API_STATUS WINAPI GetLocalGroupMembers2(LPCSTR server, LPCSTR group, BOOL bListBox,
+                                                       HWND hwndList) {
+    if (!AnsiArgOk(server) || !AnsiArgOk(group)) return ERROR_INVALID_PARAMETER;
+    return LocalMembersToList(MemberView::DomainAndNameMarked, server, group, bListBox, hwndList);
+}
+
+ROSTER_API NET_API_STATUS WINAPI GetLocalGroupUsers(LPCSTR server, LPCSTR group, BOOL bListBox,
+                                                    HWND hwndList) {
+    if (!AnsiArgOk(server) || !AnsiArgOk(group)) return ERROR_INVALID_PARAMETER;
+    return LocalMembersToList(MemberView::UsersOnly, server, group, bListBox, hwndList);
+}
+
+ROSTER_API NET_API_STATUS WINAPI GetUserLogons(LPCSTR server, BOOL bListBox, HWND hwndList) {
+    if (!AnsiArgOk(server)) return ERROR_INVALID_PARAMETER;
+    WideBuffer wserver;
+    AnsiToWide(wserver, server);
+    DWORD resume = 0;
+    for (;;) {
+        NetBuffer buffer;
+        DWORD read = 0;
+        DWORD total = 0;
+        const NET_API_STATUS status = NetWkstaUserEnum(wserver.data(), 0, buffer.out(),
+                                                       kLogonsPreferred, &read, &total, &resume);
+        if (status != NERR_Success && status != ERROR_MORE_DATA) return status;
+        if (!buffer) read = 0;
+        const auto* logons = buffer.as<WKSTA_USER_INFO_0>();
+        for (DWORD i = 0; i < read; ++i) AddNameToList(logons[i].wkui0_username, bListBox, hwndList);
+        if (status != ERROR_MORE_DATA || read == 0) return status;
+    }
+}
