@@ -24,10 +24,12 @@ struct Tree {
     Tree() {
         folder = machine.MapDrive('T');
         namespace fs = std::filesystem;
-        for (int i = 0; i < kSiblings; ++i) fs::create_directories(folder + "/Home/User" + std::to_string(i));
+        for (int i = 0; i < kSiblings; ++i)
+            fs::create_directories(folder + "/Home/User" + std::to_string(i));
         fs::create_directories(folder + "/Home/User42/Projects/Brackwell/Data");
         for (int i = 0; i < kSiblings; ++i)
-            std::ofstream(folder + "/Home/User42/Projects/Brackwell/Data/File" + std::to_string(i) + ".txt");
+            std::ofstream(folder + "/Home/User42/Projects/Brackwell/Data/File" + std::to_string(i) +
+                          ".txt");
     }
     TempMachine machine;
     std::string folder;
@@ -41,7 +43,8 @@ Tree& TheTree() {
 void BM_ResolveExact(benchmark::State& state) {
     TheTree();
     for (auto _ : state) {
-        auto r = winplat::ResolveNtPath("T:\\Home\\User42\\Projects\\Brackwell\\Data\\File4711.txt");
+        auto r =
+            winplat::ResolveNtPath("T:\\Home\\User42\\Projects\\Brackwell\\Data\\File4711.txt");
         benchmark::DoNotOptimize(r);
     }
 }

@@ -57,8 +57,8 @@ bool Narrow(std::u16string_view in, bool strict, std::string& out) {
 WINPLAT_EXTERN_C WINPLAT_API UINT WINAPI GetACP() { return CP_UTF8; }
 
 WINPLAT_EXTERN_C WINPLAT_API int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags,
-                                                           LPCSTR multi_byte, int multi_byte_len,
-                                                           LPWSTR wide, int wide_len) {
+                                                            LPCSTR multi_byte, int multi_byte_len,
+                                                            LPWSTR wide, int wide_len) {
     if (!IsUtf8Page(code_page) || multi_byte == nullptr || multi_byte_len == 0 ||
         multi_byte_len < -1 || wide_len < 0 || (wide_len > 0 && wide == nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -68,8 +68,8 @@ WINPLAT_EXTERN_C WINPLAT_API int WINAPI MultiByteToWideChar(UINT code_page, DWOR
         SetLastError(ERROR_INVALID_FLAGS);
         return 0;
     }
-    const std::size_t length =
-        multi_byte_len == -1 ? std::strlen(multi_byte) + 1 : static_cast<std::size_t>(multi_byte_len);
+    const std::size_t length = multi_byte_len == -1 ? std::strlen(multi_byte) + 1
+                                                    : static_cast<std::size_t>(multi_byte_len);
     std::u16string out;
     if (!Widen(std::string_view(multi_byte, length), (flags & MB_ERR_INVALID_CHARS) != 0, out)) {
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
@@ -90,10 +90,10 @@ WINPLAT_EXTERN_C WINPLAT_API int WINAPI MultiByteToWideChar(UINT code_page, DWOR
 }
 
 WINPLAT_EXTERN_C WINPLAT_API int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags,
-                                                           LPCWSTR wide, int wide_len,
-                                                           LPSTR multi_byte, int multi_byte_len,
-                                                           LPCSTR default_char,
-                                                           LPBOOL used_default_char) {
+                                                            LPCWSTR wide, int wide_len,
+                                                            LPSTR multi_byte, int multi_byte_len,
+                                                            LPCSTR default_char,
+                                                            LPBOOL used_default_char) {
     if (!IsUtf8Page(code_page) || wide == nullptr || wide_len == 0 || wide_len < -1 ||
         multi_byte_len < 0 || (multi_byte_len > 0 && multi_byte == nullptr) ||
         default_char != nullptr || used_default_char != nullptr) {

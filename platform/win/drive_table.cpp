@@ -54,7 +54,8 @@ std::shared_ptr<Table> Load() {
         }
         ++index;
         const std::string_view value_name(name.data(), name_len);
-        if (value_name.size() != 2 || value_name[1] != ':' || LetterIndex(value_name[0]) < 0) continue;
+        if (value_name.size() != 2 || value_name[1] != ':' || LetterIndex(value_name[0]) < 0)
+            continue;
         if (type != REG_SZ && type != REG_EXPAND_SZ) continue;
         std::string folder = FolderFromData(data.data(), data_len);
         if (folder.empty() || folder[0] != '/') continue;  // only absolute folders map a drive

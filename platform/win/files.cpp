@@ -45,8 +45,8 @@ DWORD AttributesOf(const struct statx& st, std::string_view name) {
     return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
-constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME |
-                               STATX_CTIME | STATX_BTIME;
+constexpr unsigned kStatMask =
+    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 
 int StatAt(int dir, const char* name, bool follow, struct statx& st) {
     return statx(dir, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, kStatMask, &st);
@@ -109,7 +109,7 @@ bool WildMatch(std::u32string_view p, std::u32string_view n) {
 }
 
 class Pattern {
-public:
+  public:
     explicit Pattern(std::string_view pattern)
         : all_(pattern == "*" || pattern == "*.*"),
           pattern_(CodePoints(machine::FoldCase(pattern))) {
@@ -124,7 +124,7 @@ public:
                (!without_extension_.empty() && WildMatch(without_extension_, name));
     }
 
-private:
+  private:
     bool all_;
     std::u32string pattern_;
     std::u32string without_extension_;
@@ -170,9 +170,9 @@ bool IsValidPattern(std::string_view s) {
 // Lists `dir` (a resolved directory) into entries matching `pattern`, sorted as NTFS lists.
 DWORD ListDirectory(const NtPathResolution& dir, const Pattern& pattern, std::vector<Entry>& out) {
     const int fd = open(dir.linux_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Win32ErrorFromErrno(errno) == ERROR_FILE_NOT_FOUND
-                          ? ERROR_PATH_NOT_FOUND
-                          : Win32ErrorFromErrno(errno);
+    if (fd < 0)
+        return Win32ErrorFromErrno(errno) == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND
+                                                                  : Win32ErrorFromErrno(errno);
     DIR* listing = fdopendir(fd);
     if (listing == nullptr) {
         const int err = errno;
@@ -269,7 +269,8 @@ std::string CopyToTemporary(const std::string& source, const std::string& dir, b
             }
             if (n == 0) break;
             for (ssize_t done = 0; done < n;) {
-                const ssize_t w = write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
+                const ssize_t w =
+                    write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
                 if (w < 0 && errno == EINTR) continue;
                 if (w < 0) {
                     err = errno;
@@ -449,7 +450,8 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR tar
         // The target is the source under another spelling: a change of letter case only.
         const std::string_view typed(target);
         const std::string_view typed_name = typed.substr(typed.find_last_of("\\/") + 1);
-        destination = destination.substr(0, destination.find_last_of('/') + 1) + std::string(typed_name);
+        destination =
+            destination.substr(0, destination.find_last_of('/') + 1) + std::string(typed_name);
         if (destination == from.linux_path) return TRUE;
         target_exists = false;
     }
@@ -472,7 +474,8 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR tar
     if (!(flags & MOVEFILE_COPY_ALLOWED) || !S_ISREG(source_st.st_mode))
         return Fail(ERROR_NOT_SAME_DEVICE);
 
-    const std::string dir = destination.substr(0, std::max<std::size_t>(1, destination.find_last_of('/')));
+    const std::string dir =
+        destination.substr(0, std::max<std::size_t>(1, destination.find_last_of('/')));
     const std::string temp = CopyToTemporary(from.linux_path, dir, sync);
     if (temp.empty()) return Fail(Win32ErrorFromErrno(errno));
     const int placed = target_exists ? rename(temp.c_str(), destination.c_str())

@@ -2,11 +2,11 @@
 //
 // The cache holds the well-known accounts, BUILTIN, the local computer's accounts and every
 // domain's accounts, read from the account directory in one bulk query, and is read again only
-// when the directory's change generation moved. Lookups are safe from any thread. A failure of the
-// machine store raises machine::Error.
+// when the directory's change generation moved. Whether it may have moved is seen from the
+// database files themselves, so a warm lookup makes no query at all. Lookups are safe from any
+// thread. A failure of the machine store raises machine::Error.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,8 +27,5 @@ std::optional<AccountName> lookup_account_sid(const BYTE* sid);
 
 // The local account (user, group or local group of the local computer) of that name, if any.
 std::optional<Bytes> lookup_local_account(std::string_view name);
-
-// Number of bulk loads of the directory this process made (for the benchmarks' queries per item).
-std::uint64_t lookup_cache_loads();
 
 }  // namespace winplat

@@ -14,6 +14,7 @@
 #include "inheritance.h"
 #include "lookup.h"
 #include "machine/accounts.h"
+#include "machine/fold.h"
 #include "machine/store.h"
 #include "win/kernel.h"
 #include "win/nt_path.h"
@@ -80,6 +81,11 @@ DWORD read_attribute(const std::string& path, Stored& state, Bytes& bytes) {
 DWORD write_attribute(const std::string& path, const Bytes& bytes) {
     if (setxattr(path.c_str(), kAttribute, bytes.data(), bytes.size(), 0) == 0) return ERROR_SUCCESS;
     int err = errno;
+    struct stat st {};
+    if (err == EPERM && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        // Linux keeps these attributes on files and directories only (not on pipes or devices).
+        return ERROR_NOT_SUPPORTED;
+    }
     switch (err) {
     case EACCES:
     case EPERM: return ERROR_ACCESS_DENIED;
@@ -246,7 +252,17 @@ DescriptorValue printer_default() {
     return sd;
 }
 
+// "name" or "\\COMPUTER\name" for a printer of the local computer; empty when it names none.
+std::string printer_name(std::string_view name) {
+    if (name.substr(0, 2) != "\\\\") return std::string(name);
+    std::size_t slash = name.find('\\', 2);
+    if (slash == std::string_view::npos) return {};
+    if (!machine::EqualNoCase(name.substr(2, slash - 2), machine::LocalComputer().name)) return {};
+    return std::string(name.substr(slash + 1));
+}
+
 DWORD printer_descriptor(const std::string& name, DescriptorValue& sd) {
+    if (name.empty()) return ERROR_INVALID_PRINTER_NAME;
     std::optional<machine::Printer> printer = machine::FindPrinter(name);
     if (!printer) return ERROR_INVALID_PRINTER_NAME;
     if (printer->descriptor.empty()) {
@@ -298,7 +314,7 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetNamedSecurityInfoA(
             Stored state = Stored::absent;
             if (DWORD error = effective_descriptor(where, sd, state)) return error;
         } else if (object_type == SE_PRINTER) {
-            if (DWORD error = printer_descriptor(object_name, sd)) return error;
+            if (DWORD error = printer_descriptor(printer_name(object_name), sd)) return error;
         } else {
             return ERROR_INVALID_PARAMETER;
         }
@@ -355,6 +371,7 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(
     return guarded([&]() -> DWORD {
         DescriptorValue sd;
         NtPathResolution where;
+        std::string printer;
         if (object_type == SE_FILE_OBJECT) {
             if (DWORD error = resolve(object_name, where)) return error;
             Stored state = Stored::absent;
@@ -369,7 +386,8 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(
             }
             if (state == Stored::unsupported) return ERROR_NOT_SUPPORTED;
         } else if (object_type == SE_PRINTER) {
-            DWORD error = printer_descriptor(object_name, sd);
+            printer = printer_name(object_name);
+            DWORD error = printer_descriptor(printer, sd);
             if (error == ERROR_INVALID_SECURITY_DESCR && (security_info & kAllParts) == kAllParts) {
                 sd = DescriptorValue{};
             } else if (error) {
@@ -396,7 +414,7 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(
         Bytes bytes = descriptor_serialize(sd);
         if (object_type == SE_PRINTER) {
             machine::Status status = machine::SetPrinterDescriptor(
-                object_name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+                printer, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             if (status == machine::Status::no_such_printer) return ERROR_INVALID_PRINTER_NAME;
             return status == machine::Status::ok ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
         }

@@ -32,10 +32,14 @@ CpuIdentity ReadCpuIdentity() {
         }
         std::string key = line.substr(0, colon);
         while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
-        const unsigned value = static_cast<unsigned>(std::strtoul(line.c_str() + colon + 1, nullptr, 10));
-        if (key == "cpu family") id.family = value, ++seen;
-        else if (key == "model") id.model = value, ++seen;
-        else if (key == "stepping") id.stepping = value, ++seen;
+        const unsigned value =
+            static_cast<unsigned>(std::strtoul(line.c_str() + colon + 1, nullptr, 10));
+        if (key == "cpu family")
+            id.family = value, ++seen;
+        else if (key == "model")
+            id.model = value, ++seen;
+        else if (key == "stepping")
+            id.stepping = value, ++seen;
     }
     return id;
 }
@@ -63,19 +67,19 @@ WINPLAT_EXTERN_C WINPLAT_API void WINAPI GetSystemInfo(LPSYSTEM_INFO info) {
     const std::string machine = names.machine;
     const CpuIdentity cpu = ReadCpuIdentity();
     if (machine == "x86_64") {
-        info->u.s.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
+        info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
         info->dwProcessorType = PROCESSOR_AMD_X8664;
     } else if (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86") {
-        info->u.s.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+        info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
         info->dwProcessorType = machine[1] == '3'   ? PROCESSOR_INTEL_386
                                 : machine[1] == '4' ? PROCESSOR_INTEL_486
                                                     : PROCESSOR_INTEL_PENTIUM;
     } else if (machine == "aarch64" || machine == "arm64") {
-        info->u.s.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM64;
+        info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM64;
     } else if (machine.rfind("arm", 0) == 0) {
-        info->u.s.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM;
+        info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM;
     } else {
-        info->u.s.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
+        info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
     }
     info->wProcessorLevel = static_cast<WORD>(cpu.family);
     info->wProcessorRevision = static_cast<WORD>(((cpu.model & 0xFF) << 8) | (cpu.stepping & 0xFF));
@@ -139,14 +143,16 @@ WINPLAT_EXTERN_C WINPLAT_API void WINAPI GlobalMemoryStatus(LPMEMORYSTATUS statu
     if (avail < 0) avail = MemInfoKb(text, "MemFree");
     const long long swap_total = MemInfoKb(text, "SwapTotal");
     const long long swap_free = MemInfoKb(text, "SwapFree");
-    const auto bytes = [](long long kb) { return kb < 0 ? SIZE_T{0} : static_cast<SIZE_T>(kb) * 1024; };
+    const auto bytes = [](long long kb) {
+        return kb < 0 ? SIZE_T{0} : static_cast<SIZE_T>(kb) * 1024;
+    };
     status->dwTotalPhys = bytes(total);
     status->dwAvailPhys = bytes(avail);
     status->dwTotalPageFile = status->dwTotalPhys + bytes(swap_total);
     status->dwAvailPageFile = status->dwAvailPhys + bytes(swap_free);
     if (status->dwTotalPhys > 0 && status->dwAvailPhys <= status->dwTotalPhys) {
-        status->dwMemoryLoad = static_cast<DWORD>(
-            (status->dwTotalPhys - status->dwAvailPhys) * 100 / status->dwTotalPhys);
+        status->dwMemoryLoad = static_cast<DWORD>((status->dwTotalPhys - status->dwAvailPhys) *
+                                                  100 / status->dwTotalPhys);
     }
     status->dwTotalVirtual = kMaxAppAddress + 1 - kMinAppAddress;
     // What this process has mapped already is not available any more.

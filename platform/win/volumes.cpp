@@ -101,8 +101,9 @@ std::string FileSystemType(const std::string& folder, dev_t device) {
 
 bool IsNetworkType(const std::string& type) {
     static const char* const kNetwork[] = {
-        "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "9p", "ceph", "coda", "glusterfs",
-        "lustre", "gpfs", "davfs", "fuse.sshfs", "fuse.glusterfs", "fuse.s3fs", "fuse.rclone",
+        "nfs",         "nfs4",       "cifs",       "smb3",           "smbfs",     "ncpfs",
+        "afs",         "9p",         "ceph",       "coda",           "glusterfs", "lustre",
+        "gpfs",        "davfs",      "fuse.sshfs", "fuse.glusterfs", "fuse.s3fs", "fuse.rclone",
         "fuse.davfs2", "fuse.cephfs"};
     for (const char* t : kNetwork)
         if (type == t) return true;
@@ -217,7 +218,8 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetLogicalDrives() {
     return mask;
 }
 
-WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetLogicalDriveStringsA(DWORD buffer_length, LPSTR buffer) {
+WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetLogicalDriveStringsA(DWORD buffer_length,
+                                                                  LPSTR buffer) {
     const auto table = winplat::drives::Current();
     if (table->error != ERROR_SUCCESS) {
         SetLastError(table->error);
@@ -251,10 +253,10 @@ WINPLAT_EXTERN_C WINPLAT_API UINT WINAPI GetDriveTypeA(LPCSTR root) {
     return DRIVE_FIXED;
 }
 
-WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetVolumeInformationA(
-    LPCSTR root, LPSTR volume_name, DWORD volume_name_size, LPDWORD serial_number,
-    LPDWORD max_component_length, LPDWORD file_system_flags, LPSTR file_system_name,
-    DWORD file_system_name_size) {
+WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI
+GetVolumeInformationA(LPCSTR root, LPSTR volume_name, DWORD volume_name_size, LPDWORD serial_number,
+                      LPDWORD max_component_length, LPDWORD file_system_flags,
+                      LPSTR file_system_name, DWORD file_system_name_size) {
     const Root r = ResolveRoot(root);
     if (r.error != ERROR_SUCCESS) return Fail(r.error);
     struct stat st;
@@ -271,7 +273,8 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetVolumeInformationA(
         if (type == "vfat" || type == "msdos") {
             name = "FAT";
         } else {
-            for (char c : type) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (char c : type)
+                name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
     }
     if (volume_name != nullptr && volume_name_size < 1) return Fail(ERROR_INSUFFICIENT_BUFFER);
@@ -292,9 +295,9 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetVolumeInformationA(
 }
 
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectors_per_cluster,
-                                                          LPDWORD bytes_per_sector,
-                                                          LPDWORD free_clusters,
-                                                          LPDWORD total_clusters) {
+                                                           LPDWORD bytes_per_sector,
+                                                           LPDWORD free_clusters,
+                                                           LPDWORD total_clusters) {
     const Root r = ResolveRoot(root);
     if (r.error != ERROR_SUCCESS) return Fail(r.error);
     struct statvfs vfs;

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "win/kernel.h"
 
@@ -26,9 +26,8 @@ TEST_P(CodePageRoundTrip, ConvertsBothWaysWithSizeQuery) {
               wide_needed);
     EXPECT_EQ(wide, c.utf16);
 
-    const int narrow_needed = WideCharToMultiByte(CP_ACP, 0, c.utf16.data(),
-                                                  static_cast<int>(c.utf16.size()), nullptr, 0,
-                                                  nullptr, nullptr);
+    const int narrow_needed = WideCharToMultiByte(
+        CP_ACP, 0, c.utf16.data(), static_cast<int>(c.utf16.size()), nullptr, 0, nullptr, nullptr);
     ASSERT_EQ(narrow_needed, static_cast<int>(c.utf8.size()));
     std::string narrow(static_cast<std::size_t>(narrow_needed), '\0');
     ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, c.utf16.data(), static_cast<int>(c.utf16.size()),
@@ -40,7 +39,10 @@ TEST_P(CodePageRoundTrip, ConvertsBothWaysWithSizeQuery) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, CodePageRoundTrip,
     testing::Values(RoundTrip{"ascii", "Report.TXT", u"Report.TXT"},
-                    RoundTrip{"latin1", "Gr\xC3\xBC\xC3\x9F" "e", u"Gr\u00FC\u00DFe"},
+                    RoundTrip{"latin1",
+                              "Gr\xC3\xBC\xC3\x9F"
+                              "e",
+                              u"Gr\u00FC\u00DFe"},
                     RoundTrip{"cjk", "\xE6\x96\x87\xE6\x9B\xB8", u"\u6587\u66F8"},
                     RoundTrip{"astral_pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
                     RoundTrip{"embedded_nul", std::string("a\0b", 3), std::u16string(u"a\0b", 3)}),
@@ -78,7 +80,8 @@ class CodePageInvalidUtf8 : public testing::TestWithParam<BadInput> {};
 TEST_P(CodePageInvalidUtf8, ReplacedOrRefusedUnderStrictFlag) {
     const BadInput& c = GetParam();
     WCHAR out[16];
-    const int n = MultiByteToWideChar(CP_ACP, 0, c.utf8.data(), static_cast<int>(c.utf8.size()), out, 16);
+    const int n =
+        MultiByteToWideChar(CP_ACP, 0, c.utf8.data(), static_cast<int>(c.utf8.size()), out, 16);
     EXPECT_EQ(std::u16string(out, static_cast<std::size_t>(n)), c.replaced);
     SetLastError(0);
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, c.utf8.data(),
@@ -100,9 +103,12 @@ TEST(CodePage, LoneSurrogateReplacedOrRefused) {
     const char16_t lone[] = {u'a', 0xD800, u'b'};
     char out[8];
     const int n = WideCharToMultiByte(CP_ACP, 0, lone, 3, out, 8, nullptr, nullptr);
-    EXPECT_EQ(std::string(out, static_cast<std::size_t>(n)), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(std::string(out, static_cast<std::size_t>(n)),
+              "a\xEF\xBF\xBD"
+              "b");
     SetLastError(0);
-    EXPECT_EQ(WideCharToMultiByte(CP_ACP, WC_ERR_INVALID_CHARS, lone, 3, out, 8, nullptr, nullptr), 0);
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, WC_ERR_INVALID_CHARS, lone, 3, out, 8, nullptr, nullptr),
+              0);
     EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
 }
 
@@ -156,15 +162,15 @@ TEST_P(AnsiCut, NeverSplitsACharacter) {
     EXPECT_EQ(copied, c.kept.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, AnsiCut,
-    testing::Values(Cut{"fits", "abc", 5, "abc"}, Cut{"exact", "abc", 3, "abc"},
-                    Cut{"ascii_cut", "abcdef", 4, "abcd"},
-                    Cut{"before_two_byte", "ab\xC3\xA9", 3, "ab"},
-                    Cut{"after_two_byte", "ab\xC3\xA9z", 4, "ab\xC3\xA9"},
-                    Cut{"inside_four_byte", "a\xF0\x9F\x98\x80", 4, "a"},
-                    Cut{"zero", "\xC3\xA9", 0, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, AnsiCut,
+                         testing::Values(Cut{"fits", "abc", 5, "abc"},
+                                         Cut{"exact", "abc", 3, "abc"},
+                                         Cut{"ascii_cut", "abcdef", 4, "abcd"},
+                                         Cut{"before_two_byte", "ab\xC3\xA9", 3, "ab"},
+                                         Cut{"after_two_byte", "ab\xC3\xA9z", 4, "ab\xC3\xA9"},
+                                         Cut{"inside_four_byte", "a\xF0\x9F\x98\x80", 4, "a"},
+                                         Cut{"zero", "\xC3\xA9", 0, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnsiCut, EmptyBufferReceivesNothing) {
     char buffer[1] = {'x'};

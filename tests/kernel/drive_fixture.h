@@ -1,6 +1,7 @@
 // A fresh machine with drive T: mapped to a fresh folder, for the file and volume tests.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -8,14 +9,12 @@
 #include <memory>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "machine/drives.h"
 #include "machine/fold.h"
 #include "support/temp_machine.h"
 
 class DriveTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         machine_ = std::make_unique<TempMachine>();
         folder_ = machine_->MapDrive('T');
@@ -37,8 +36,11 @@ protected:
     std::string Linux(const std::string& relative) const {
         return relative.empty() ? folder_ : folder_ + "/" + relative;
     }
-    void Dir(const std::string& relative) const { std::filesystem::create_directories(Linux(relative)); }
-    void File(const std::string& relative, const std::string& content = "x", mode_t mode = 0644) const {
+    void Dir(const std::string& relative) const {
+        std::filesystem::create_directories(Linux(relative));
+    }
+    void File(const std::string& relative, const std::string& content = "x",
+              mode_t mode = 0644) const {
         std::ofstream(Linux(relative)) << content;
         chmod(Linux(relative).c_str(), mode);
     }

@@ -1,12 +1,12 @@
+#include "win/files.h"
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "drive_fixture.h"
-#include "win/files.h"
 #include "win/kernel.h"
 
 namespace {
@@ -45,7 +45,7 @@ std::vector<std::string> Names(const std::vector<Listed>& listed) {
 }
 
 class FindTest : public DriveTest {
-protected:
+  protected:
     void SetUp() override {
         DriveTest::SetUp();
         Dir("Dir/A");
@@ -56,7 +56,9 @@ protected:
         File("Dir/bad:name");
         File("Dir/back\\slash");
         File("Dir/ctl\x01");
-        File("Dir/bad\xFF" "utf8");
+        File(
+            "Dir/bad\xFF"
+            "utf8");
         Link("Dir/link_to_file", "C.txt");
         Link("Dir/link_to_dir", "A");
         Link("Dir/link_to_nothing", "missing");
@@ -65,9 +67,8 @@ protected:
 
 TEST_F(FindTest, DotsFirstThenCaseInsensitiveOrderWithoutNamesNtCannotCarry) {
     // Upper-case folding puts "_" (0x5F) after the letters, as NTFS orders it.
-    EXPECT_EQ(Names(List("T:\\Dir\\*")),
-              (std::vector<std::string>{".", "..", ".hidden", "A", "b", "C.txt", "link_to_file",
-                                        "_x"}));
+    EXPECT_EQ(Names(List("T:\\Dir\\*")), (std::vector<std::string>{".", "..", ".hidden", "A", "b",
+                                                                   "C.txt", "link_to_file", "_x"}));
     EXPECT_EQ(Names(List("t:/dir/*.*")), Names(List("T:\\Dir\\*")));
 }
 
@@ -93,7 +94,8 @@ TEST_F(FindTest, AttributesFollowTheLinuxObject) {
         EXPECT_EQ(it->attributes, e.attributes);
         EXPECT_EQ(it->size, e.size);
     }
-    for (const auto& path : {"T:\\Dir\\b", "T:\\DIR\\LINK_TO_FILE", "T:\\Dir\\.hidden", "T:\\Dir\\A"}) {
+    for (const auto& path :
+         {"T:\\Dir\\b", "T:\\DIR\\LINK_TO_FILE", "T:\\Dir\\.hidden", "T:\\Dir\\A"}) {
         SCOPED_TRACE(path);
         const std::string name = std::string(path).substr(std::string(path).find_last_of('\\') + 1);
         const auto it = std::find_if(listed.begin(), listed.end(), [&](const Listed& l) {
@@ -137,18 +139,17 @@ TEST_P(FindPatterns, ListOrFail) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindPatterns,
-    testing::Values(
-        PatternCase{"extension_any_case", "T:\\Dir\\*.TXT", {"C.txt"}, 0},
-        PatternCase{"question_mark", "T:\\Dir\\?", {".", "A", "b"}, 0},
-        PatternCase{"prefix_star", "T:\\dir\\LINK*", {"link_to_file"}, 0},
-        PatternCase{"name_dot_star_without_extension", "T:\\Dir\\b.*", {"b"}, 0},
-        PatternCase{"no_wildcard_names_one_entry", "T:\\dir\\c.TXT", {"C.txt"}, 0},
-        PatternCase{"no_match", "T:\\Dir\\*.doc", {}, ERROR_FILE_NOT_FOUND},
-        PatternCase{"missing_entry", "T:\\Dir\\nope", {}, ERROR_FILE_NOT_FOUND},
-        PatternCase{"missing_directory", "T:\\Nope\\*", {}, ERROR_PATH_NOT_FOUND},
-        PatternCase{"file_as_directory", "T:\\Dir\\b\\*", {}, ERROR_PATH_NOT_FOUND},
-        PatternCase{"unmapped_drive", "Q:\\*", {}, ERROR_PATH_NOT_FOUND},
-        PatternCase{"trailing_separator", "T:\\Dir\\", {}, ERROR_FILE_NOT_FOUND}),
+    testing::Values(PatternCase{"extension_any_case", "T:\\Dir\\*.TXT", {"C.txt"}, 0},
+                    PatternCase{"question_mark", "T:\\Dir\\?", {".", "A", "b"}, 0},
+                    PatternCase{"prefix_star", "T:\\dir\\LINK*", {"link_to_file"}, 0},
+                    PatternCase{"name_dot_star_without_extension", "T:\\Dir\\b.*", {"b"}, 0},
+                    PatternCase{"no_wildcard_names_one_entry", "T:\\dir\\c.TXT", {"C.txt"}, 0},
+                    PatternCase{"no_match", "T:\\Dir\\*.doc", {}, ERROR_FILE_NOT_FOUND},
+                    PatternCase{"missing_entry", "T:\\Dir\\nope", {}, ERROR_FILE_NOT_FOUND},
+                    PatternCase{"missing_directory", "T:\\Nope\\*", {}, ERROR_PATH_NOT_FOUND},
+                    PatternCase{"file_as_directory", "T:\\Dir\\b\\*", {}, ERROR_PATH_NOT_FOUND},
+                    PatternCase{"unmapped_drive", "Q:\\*", {}, ERROR_PATH_NOT_FOUND},
+                    PatternCase{"trailing_separator", "T:\\Dir\\", {}, ERROR_FILE_NOT_FOUND}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FindTest, ListingIsASnapshotAndHandlesAreChecked) {
@@ -212,7 +213,7 @@ TEST_F(DriveTest, DeleteFileRefusesWhatNtRefuses) {
 }
 
 class MoveTest : public DriveTest {
-protected:
+  protected:
     void SetUp() override {
         DriveTest::SetUp();
         Dir("m/dir");
@@ -226,7 +227,7 @@ struct MoveCase {
     const char* name;
     std::string from, to;
     DWORD flags;
-    DWORD error;  // 0: moved
+    DWORD error;           // 0: moved
     std::string moved_to;  // Linux name below m/ that holds "new" afterwards
 };
 

@@ -1,30 +1,30 @@
-#include <chrono>
-#include <string>
-#include <thread>
+#include "win/nt_path.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
+#include <string>
+#include <thread>
 
 #include "drive_fixture.h"
 #include "machine/accounts.h"
 #include "win/files.h"
-#include "win/nt_path.h"
 
 namespace {
 
 class NtPathTest : public DriveTest {
-protected:
+  protected:
     void SetUp() override {
         DriveTest::SetUp();
         Dir("Data/Sub");
         File("Data/Report.txt");
         File("Data/Sub/deep.txt");
-        Dir("Caf\xC3\xA9");          // "Café"
+        Dir("Caf\xC3\xA9");  // "Café"
         File("abc");
-        File("ABC");                  // "Abc" folds onto both; ABC is first in listing order
+        File("ABC");  // "Abc" folds onto both; ABC is first in listing order
         File("only_lower.txt");
-        File("bad:name");             // NT cannot name it
+        File("bad:name");  // NT cannot name it
         Link("to_data", "Data");
     }
 };
@@ -75,11 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
         Resolution{"missing_file", "T:\\Data\\NEW.txt", ERROR_FILE_NOT_FOUND, "Data/NEW.txt",
                    "T:\\Data\\NEW.txt"},
         Resolution{"missing_directory", "T:\\Nope\\x.txt", ERROR_PATH_NOT_FOUND, "", ""},
-        Resolution{"file_used_as_directory", "T:\\Data\\Report.txt\\x", ERROR_PATH_NOT_FOUND, "", ""},
-        Resolution{"trailing_separator_on_file", "T:\\Data\\Report.txt\\", ERROR_INVALID_NAME, "", ""},
+        Resolution{"file_used_as_directory", "T:\\Data\\Report.txt\\x", ERROR_PATH_NOT_FOUND, "",
+                   ""},
+        Resolution{"trailing_separator_on_file", "T:\\Data\\Report.txt\\", ERROR_INVALID_NAME, "",
+                   ""},
         Resolution{"name_nt_cannot_carry", "T:\\bad:name", ERROR_INVALID_NAME, "", ""},
         Resolution{"wildcard", "T:\\Data\\*.txt", ERROR_INVALID_NAME, "", ""},
-        Resolution{"control_character", "T:\\a\x01" "b", ERROR_INVALID_NAME, "", ""},
+        Resolution{"control_character",
+                   "T:\\a\x01"
+                   "b",
+                   ERROR_INVALID_NAME, "", ""},
         Resolution{"invalid_utf8", "T:\\\xC3", ERROR_INVALID_NAME, "", ""},
         Resolution{"unmapped_drive", "Q:\\Data", ERROR_PATH_NOT_FOUND, "", ""},
         Resolution{"relative", "Data\\Report.txt", ERROR_PATH_NOT_FOUND, "", ""},
@@ -151,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 class UncTest : public NtPathTest {
-protected:
+  protected:
     void SetUp() override {
         NtPathTest::SetUp();
         const machine::Computer local = machine::LocalComputer();

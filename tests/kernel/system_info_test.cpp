@@ -1,10 +1,9 @@
+#include <gtest/gtest.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "win/kernel.h"
 
@@ -17,7 +16,7 @@ TEST(SystemInfo, ProcessorOfThisMachine) {
     ASSERT_EQ(uname(&names), 0);
     if (std::string(names.machine) == "x86_64") {
         EXPECT_EQ(info.dwProcessorType, PROCESSOR_AMD_X8664);
-        EXPECT_EQ(info.u.s.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_AMD64);
+        EXPECT_EQ(info.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_AMD64);
     }
     EXPECT_EQ(info.dwPageSize, static_cast<DWORD>(sysconf(_SC_PAGESIZE)));
     EXPECT_GE(info.dwNumberOfProcessors, 1u);

@@ -1,11 +1,10 @@
+#include <gtest/gtest.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "drive_fixture.h"
 #include "win/files.h"
@@ -44,8 +43,12 @@ TEST_F(DriveTest, DriveTypes) {
         const char* root;
         UINT type;
     } cases[] = {
-        {"T:\\", DRIVE_FIXED},       {"t:", DRIVE_FIXED},          {"T:/", DRIVE_FIXED},
-        {"P:\\", DRIVE_FIXED},       {"Q:\\", DRIVE_NO_ROOT_DIR},  {"G:\\", DRIVE_NO_ROOT_DIR},
+        {"T:\\", DRIVE_FIXED},
+        {"t:", DRIVE_FIXED},
+        {"T:/", DRIVE_FIXED},
+        {"P:\\", DRIVE_FIXED},
+        {"Q:\\", DRIVE_NO_ROOT_DIR},
+        {"G:\\", DRIVE_NO_ROOT_DIR},
         {"T:\\sub\\", DRIVE_NO_ROOT_DIR},
     };
     for (const auto& c : cases) {
@@ -110,7 +113,8 @@ TEST_F(DriveTest, VolumeErrors) {
     EXPECT_EQ(Volume("T:\\sub\\").error, ERROR_DIR_NOT_ROOT);
     char fs[4];
     SetLastError(0);
-    EXPECT_FALSE(GetVolumeInformationA("T:\\", nullptr, 0, nullptr, nullptr, nullptr, fs, sizeof(fs)));
+    EXPECT_FALSE(
+        GetVolumeInformationA("T:\\", nullptr, 0, nullptr, nullptr, nullptr, fs, sizeof(fs)));
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 }
 

@@ -406,6 +406,14 @@ TEST_F(NamedSecurity, AFolderThatCannotKeepDescriptorsReadsTheDefaultAndRefusesW
     EXPECT_EQ(SetDacl(Nt("proc"), {{0, 0, 0x1F01FF, kAdmins}}), ERROR_NOT_SUPPORTED);
 }
 
+TEST_F(NamedSecurity, APipeCannotKeepADescriptor) {
+    ASSERT_EQ(mkfifo(Linux("pipe").c_str(), 0644), 0);
+    Read r = Get(Nt("pipe"));
+    ASSERT_EQ(r.error, ERROR_SUCCESS);
+    EXPECT_EQ(r.dacl, (std::vector<Ace>{{0, 0, 0x1F01FF, kEveryone}}));
+    EXPECT_EQ(SetDacl(Nt("pipe"), {{0, 0, 0x1F01FF, kAdmins}}), ERROR_NOT_SUPPORTED);
+}
+
 TEST_F(NamedSecurity, BadArgumentsAreRefused) {
     MakeFile(Linux("f.txt"));
     PACL dacl = nullptr;
@@ -442,6 +450,17 @@ TEST_F(NamedSecurity, PrintersKeepTheirDescriptorInTheDirectory) {
               ERROR_SUCCESS);
     EXPECT_EQ(ReadAcl(dacl), aces);
     LocalFree(sd);
+
+    // The same printer by the local computer's name.
+    std::string by_server = "\\\\" + machine::LocalComputer().name + "\\LaserJet";
+    ASSERT_EQ(GetNamedSecurityInfoA(by_server.c_str(), SE_PRINTER, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, &dacl, nullptr, &sd),
+              ERROR_SUCCESS);
+    EXPECT_EQ(ReadAcl(dacl), aces);
+    LocalFree(sd);
+    EXPECT_EQ(GetNamedSecurityInfoA("\\\\ELSEWHERE\\LaserJet", SE_PRINTER, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, &dacl, nullptr, &sd),
+              ERROR_INVALID_PRINTER_NAME);
 
     char unknown[] = "NoSuchPrinter";
     EXPECT_EQ(GetNamedSecurityInfoA(unknown, SE_PRINTER, DACL_SECURITY_INFORMATION, nullptr,

@@ -5,9 +5,9 @@
 // READONLY when the mode has no write bit; ARCHIVE on regular files; never SYSTEM (an object
 // with none of these is NORMAL). A symbolic link is reported as what it points to.
 //
-// Listings (FindFirstFileA/FindNextFileA) give "." and ".." first (except at a drive root, which
-// has neither on NTFS), then the entries in case-insensitive order, leaving out names NT cannot
-// carry (win/nt_path.h IsNtName). A directory walk never follows a link to a directory: a
+// Listings (FindFirstFileA/FindNextFileA) give "." and ".." first (except at a drive or share
+// root, which has neither on NTFS), then the entries in case-insensitive order, leaving out names
+// NT cannot carry (win/nt_path.h IsNtName). A directory walk never follows a link to a directory: a
 // symbolic link that points to a directory is left out of listings (the link stays reachable by
 // its own path, where it reads as the directory it points to), and so is a link that points
 // nowhere. A walk that descends into what it lists therefore never leaves the tree and never
@@ -113,7 +113,8 @@ constexpr DWORD FS_PERSISTENT_ACLS = FILE_PERSISTENT_ACLS;
 WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetLogicalDrives();
 // "a:\", "c:\", ... each NUL-terminated, then one more NUL. Returns the characters written
 // without the final NUL, or, when the buffer is too small, the size needed with it.
-WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetLogicalDriveStringsA(DWORD buffer_length, LPSTR buffer);
+WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetLogicalDriveStringsA(DWORD buffer_length,
+                                                                  LPSTR buffer);
 // Of a root ("C:\", "C:", "\\SERVER\share\"; NULL is drive C:): DRIVE_FIXED, DRIVE_REMOTE for
 // network file systems, DRIVE_CDROM for iso9660/udf, DRIVE_REMOVABLE for vfat/msdos on removable
 // media, DRIVE_NO_ROOT_DIR for an unmapped letter, a missing folder or a path that is no root.
@@ -121,14 +122,14 @@ WINPLAT_EXTERN_C WINPLAT_API UINT WINAPI GetDriveTypeA(LPCSTR root);
 // Of a root as for GetDriveTypeA; a deeper path is ERROR_DIR_NOT_ROOT, an unmapped letter
 // ERROR_PATH_NOT_FOUND. The volume name is empty (Linux folders carry no label); the serial
 // number is the file system's id. A name buffer too small is ERROR_INSUFFICIENT_BUFFER.
-WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetVolumeInformationA(
-    LPCSTR root, LPSTR volume_name, DWORD volume_name_size, LPDWORD serial_number,
-    LPDWORD max_component_length, LPDWORD file_system_flags, LPSTR file_system_name,
-    DWORD file_system_name_size);
+WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI
+GetVolumeInformationA(LPCSTR root, LPSTR volume_name, DWORD volume_name_size, LPDWORD serial_number,
+                      LPDWORD max_component_length, LPDWORD file_system_flags,
+                      LPSTR file_system_name, DWORD file_system_name_size);
 // Over the mapped folder's file system: 512-byte sectors, the file system's block as the
 // cluster (doubled as often as needed for the counts to fit 32 bits), the free clusters being
 // those this user may fill.
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectors_per_cluster,
-                                                          LPDWORD bytes_per_sector,
-                                                          LPDWORD free_clusters,
-                                                          LPDWORD total_clusters);
+                                                           LPDWORD bytes_per_sector,
+                                                           LPDWORD free_clusters,
+                                                           LPDWORD total_clusters);

@@ -47,13 +47,13 @@ WINPLAT_EXTERN_C WINPLAT_API UINT WINAPI GetACP();
 // under MB_ERR_INVALID_CHARS / WC_ERR_INVALID_CHARS. For UTF-8 the default-character arguments
 // must be NULL (ERROR_INVALID_PARAMETER otherwise), as on NT.
 WINPLAT_EXTERN_C WINPLAT_API int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags,
-                                                           LPCSTR multi_byte, int multi_byte_len,
-                                                           LPWSTR wide, int wide_len);
+                                                            LPCSTR multi_byte, int multi_byte_len,
+                                                            LPWSTR wide, int wide_len);
 WINPLAT_EXTERN_C WINPLAT_API int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags,
-                                                           LPCWSTR wide, int wide_len,
-                                                           LPSTR multi_byte, int multi_byte_len,
-                                                           LPCSTR default_char,
-                                                           LPBOOL used_default_char);
+                                                            LPCWSTR wide, int wide_len,
+                                                            LPSTR multi_byte, int multi_byte_len,
+                                                            LPCSTR default_char,
+                                                            LPBOOL used_default_char);
 
 // ---- System facts ----
 constexpr WORD PROCESSOR_ARCHITECTURE_INTEL = 0;
@@ -66,14 +66,15 @@ constexpr DWORD PROCESSOR_INTEL_486 = 486;
 constexpr DWORD PROCESSOR_INTEL_PENTIUM = 586;
 constexpr DWORD PROCESSOR_AMD_X8664 = 8664;
 
+// The members of the leading union are reached directly, as in NT code (si.wProcessorArchitecture).
 struct SYSTEM_INFO {
     union {
         DWORD dwOemId;
         struct {
             WORD wProcessorArchitecture;
             WORD wReserved;
-        } s;
-    } u;
+        };
+    };
     DWORD dwPageSize;
     LPVOID lpMinimumApplicationAddress;
     LPVOID lpMaximumApplicationAddress;
@@ -85,6 +86,7 @@ struct SYSTEM_INFO {
     WORD wProcessorRevision;
 };
 using LPSYSTEM_INFO = SYSTEM_INFO*;
+static_assert(sizeof(SYSTEM_INFO) == 48);
 
 constexpr DWORD VER_PLATFORM_WIN32s = 0;
 constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
@@ -112,6 +114,7 @@ struct MEMORYSTATUS {
     SIZE_T dwAvailVirtual;
 };
 using LPMEMORYSTATUS = MEMORYSTATUS*;
+static_assert(sizeof(MEMORYSTATUS) == 56);
 
 // Processor from the machine (x86-64: architecture AMD64, type 8664; level and revision from the
 // processor's family, model and stepping).

@@ -1,0 +1,124 @@
+// Reading the descriptors of a tree as the access-list control does (GetNamedSecurityInfoA for the
+// DACL, then LookupAccountSidA for every ACE): 10,000 files with 5 accounts each.
+//
+//   ReadTree/cold  the account cache is stale before each pass (the directory changed)
+//   ReadTree/warm  nothing changed since the last pass
+//
+// Counters: items per second, and the SQL statements the process ran per item (every statement
+// the machine store prepares or executes, counted at the SQLite boundary): about zero when warm.
+//
+//   build/.../bin/security_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <sqlite3.h>
+
+#include <atomic>
+
+#include "machine/accounts.h"
+#include "support/temp_machine.h"
+#include "tree_generator.h"
+#include "win/kernel.h"
+#include "win/security.h"
+
+namespace {
+
+std::atomic<std::uint64_t> g_statements{0};
+
+}  // namespace
+
+// Every statement of the store passes here on its way to SQLite.
+extern "C" __attribute__((visibility("default"))) int sqlite3_prepare_v3(
+    sqlite3* db, const char* sql, int bytes, unsigned int flags, sqlite3_stmt** statement,
+    const char** tail) {
+    using Prepare = int (*)(sqlite3*, const char*, int, unsigned int, sqlite3_stmt**, const char**);
+    static Prepare real = reinterpret_cast<Prepare>(dlsym(RTLD_NEXT, "sqlite3_prepare_v3"));
+    g_statements.fetch_add(1, std::memory_order_relaxed);
+    return real(db, sql, bytes, flags, statement, tail);
+}
+
+extern "C" __attribute__((visibility("default"))) int sqlite3_exec(
+    sqlite3* db, const char* sql, int (*callback)(void*, int, char**, char**), void* argument,
+    char** error) {
+    using Exec = int (*)(sqlite3*, const char*, int (*)(void*, int, char**, char**), void*, char**);
+    static Exec real = reinterpret_cast<Exec>(dlsym(RTLD_NEXT, "sqlite3_exec"));
+    g_statements.fetch_add(1, std::memory_order_relaxed);
+    return real(db, sql, callback, argument, error);
+}
+
+namespace {
+
+struct Fixture {
+    Fixture() {
+        folder = machine.MapDrive('T');
+        tree = benchtree::GenerateTree('T', folder);
+    }
+    TempMachine machine;
+    std::string folder;
+    benchtree::GeneratedTree tree;
+};
+
+Fixture& TheFixture() {
+    static Fixture* fixture = new Fixture;
+    return *fixture;
+}
+
+// One item as the control reads it; returns the number of ACEs named.
+int ReadItem(const std::string& path) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
+        return -1;
+    }
+    ACL_SIZE_INFORMATION info{};
+    GetAclInformation(dacl, &info, sizeof info, AclSizeInformation);
+    int named = 0;
+    for (DWORD i = 0; i < info.AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace)) continue;
+        char name[256], domain[256];
+        DWORD name_size = sizeof name, domain_size = sizeof domain;
+        SID_NAME_USE use;
+        if (LookupAccountSidA(nullptr, static_cast<BYTE*>(ace) + 8, name, &name_size, domain,
+                              &domain_size, &use)) {
+            ++named;
+        }
+    }
+    LocalFree(sd);
+    return named;
+}
+
+void ReadTree(benchmark::State& state, bool cold) {
+    Fixture& f = TheFixture();
+    machine::RealmId realm = machine::AccountRealm(machine::LocalComputer());
+    int flip = 0;
+    std::uint64_t statements = 0;
+    std::int64_t items = 0;
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            // Any change of the directory makes every cached lookup stale.
+            machine::SetGroupComment(realm, machine::GroupKind::local, "Users",
+                                     (flip++ % 2) ? "a" : "b");
+            state.ResumeTiming();
+        }
+        std::uint64_t before = g_statements.load();
+        for (const std::string& path : f.tree.files) {
+            if (ReadItem(path) < 0) state.SkipWithError("read failed");
+        }
+        statements += g_statements.load() - before;
+        items += static_cast<std::int64_t>(f.tree.files.size());
+    }
+    state.SetItemsProcessed(items);
+    state.counters["statements_per_item"] =
+        items ? static_cast<double>(statements) / static_cast<double>(items) : 0;
+}
+
+void BM_ReadTreeCold(benchmark::State& state) { ReadTree(state, true); }
+void BM_ReadTreeWarm(benchmark::State& state) { ReadTree(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_ReadTreeCold)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadTreeWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_MAIN();
