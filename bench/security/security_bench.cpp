@@ -27,18 +27,21 @@ std::atomic<std::uint64_t> g_statements{0};
 }  // namespace
 
 // Every statement of the store passes here on its way to SQLite.
-extern "C" __attribute__((visibility("default"))) int sqlite3_prepare_v3(
-    sqlite3* db, const char* sql, int bytes, unsigned int flags, sqlite3_stmt** statement,
-    const char** tail) {
+extern "C" __attribute__((visibility("default"))) int sqlite3_prepare_v3(sqlite3* db,
+                                                                         const char* sql, int bytes,
+                                                                         unsigned int flags,
+                                                                         sqlite3_stmt** statement,
+                                                                         const char** tail) {
     using Prepare = int (*)(sqlite3*, const char*, int, unsigned int, sqlite3_stmt**, const char**);
     static Prepare real = reinterpret_cast<Prepare>(dlsym(RTLD_NEXT, "sqlite3_prepare_v3"));
     g_statements.fetch_add(1, std::memory_order_relaxed);
     return real(db, sql, bytes, flags, statement, tail);
 }
 
-extern "C" __attribute__((visibility("default"))) int sqlite3_exec(
-    sqlite3* db, const char* sql, int (*callback)(void*, int, char**, char**), void* argument,
-    char** error) {
+extern "C" __attribute__((visibility("default"))) int sqlite3_exec(sqlite3* db, const char* sql,
+                                                                   int (*callback)(void*, int,
+                                                                                   char**, char**),
+                                                                   void* argument, char** error) {
     using Exec = int (*)(sqlite3*, const char*, int (*)(void*, int, char**, char**), void*, char**);
     static Exec real = reinterpret_cast<Exec>(dlsym(RTLD_NEXT, "sqlite3_exec"));
     g_statements.fetch_add(1, std::memory_order_relaxed);

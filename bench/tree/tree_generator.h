@@ -29,6 +29,7 @@ struct GeneratedTree {
 };
 
 // `drive` is the letter `linux_folder` is mapped to.
-GeneratedTree GenerateTree(char drive, const std::string& linux_folder, const TreeShape& shape = {});
+GeneratedTree GenerateTree(char drive, const std::string& linux_folder,
+                           const TreeShape& shape = {});
 
 }  // namespace benchtree
