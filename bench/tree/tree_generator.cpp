@@ -91,7 +91,10 @@ GeneratedTree GenerateTree(char drive, const std::string& linux_folder, const Tr
             std::ofstream out(linux_folder + "/" + dir_name + "/" + file_name);
             if (!out) throw std::runtime_error("cannot make " + file_name);
             tree.files.push_back(nt_root + dir_name + "\\" + file_name);
-            WriteDescriptor(tree.files.back(), sids, rotation++, shape.accounts_per_item, false);
+            if (shape.file_descriptors) {
+                WriteDescriptor(tree.files.back(), sids, rotation++, shape.accounts_per_item,
+                                false);
+            }
         }
     }
     return tree;

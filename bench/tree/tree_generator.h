@@ -20,6 +20,9 @@ struct TreeShape {
     int files_per_dir = 100;
     int accounts_per_item = 5;
     int account_pool = 50;
+    // False: only the directories get descriptors, the files inherit theirs (as most files on a
+    // real volume do).
+    bool file_descriptors = true;
 };
 
 struct GeneratedTree {
