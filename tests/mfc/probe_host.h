@@ -1,0 +1,104 @@
+// A fresh machine with the probe control registered, and helpers to call it by dispatch id.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "probe_ids.h"
+#include "support/temp_machine.h"
+#include "win/ole.h"
+
+inline HRESULT CallModuleEntry(const char* path, const char* entry) {
+    void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!h) return E_FAIL;
+    auto fn = reinterpret_cast<LPFNREGISTERSERVER>(dlsym(h, entry));
+    HRESULT hr = fn ? fn() : E_FAIL;
+    dlclose(h);
+    return hr;
+}
+
+class ProbeHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
+        ASSERT_EQ(CallModuleEntry(PROBE_MODULE, "DllRegisterServer"), S_OK);
+        ASSERT_EQ(CoCreateInstance(kProbeClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                   probe.put_void()),
+                  S_OK);
+    }
+    void TearDown() override {
+        probe.reset();
+        CoUninitialize();
+    }
+
+public:
+    // Invokes dispid with the arguments in declaration order (they are passed right to left).
+    HRESULT Call(DISPID id, WORD flags, std::vector<VARIANT> args, VARIANT* result = nullptr,
+                 EXCEPINFO* excep = nullptr, UINT* arg_err = nullptr) {
+        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+        DISPID put = DISPID_PROPERTYPUT;
+        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+        if (flags & DISPATCH_PROPERTYPUT) {
+            params.rgdispidNamedArgs = &put;
+            params.cNamedArgs = 1;
+        }
+        return probe->Invoke(id, IID_NULL, 0, flags, &params, result, excep, arg_err);
+    }
+
+    // The probe's Value(index), which must be readable.
+    LONG ValueAt(SHORT index) {
+        VARIANT arg{};
+        arg.vt = VT_I2;
+        arg.iVal = index;
+        winplat::OleVariant result;
+        EXPECT_EQ(Call(kProbeValue, DISPATCH_PROPERTYGET, {arg}, &result), S_OK);
+        EXPECT_EQ(result.vt, VT_I4);
+        return result.lVal;
+    }
+
+protected:
+    TempMachine machine;
+    winplat::ComRef<IDispatch> probe;
+};
+
+inline VARIANT I2(SHORT v) {
+    VARIANT r{};
+    r.vt = VT_I2;
+    r.iVal = v;
+    return r;
+}
+inline VARIANT I4(LONG v) {
+    VARIANT r{};
+    r.vt = VT_I4;
+    r.lVal = v;
+    return r;
+}
+inline VARIANT Null() {
+    VARIANT r{};
+    r.vt = VT_NULL;
+    return r;
+}
+inline VARIANT R8(double v) {
+    VARIANT r{};
+    r.vt = VT_R8;
+    r.dblVal = v;
+    return r;
+}
+inline VARIANT Bool(bool v) {
+    VARIANT r{};
+    r.vt = VT_BOOL;
+    r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+    return r;
+}
+// Borrows the BSTR of s; s must outlive the call.
+inline VARIANT Str(const winplat::OleStr& s) {
+    VARIANT r{};
+    r.vt = VT_BSTR;
+    r.bstrVal = s.get();
+    return r;
+}
