@@ -2,6 +2,7 @@
 // computer has none: enumerations are empty, lookups find nothing and creation is refused with
 // NERR_NotPrimary.
 #include "machine/accounts.h"
+#include "netapi_group_calls.h"
 #include "netapi_lists.h"
 #include "netapi_support.h"
 #include "win/netapi.h"
@@ -27,13 +28,8 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupEnum(LPCWSTR serverna
                                                                 PDWORD_PTR resume_handle) {
     if (const NET_API_STATUS s = StartEnumeration(bufptr, entriesread, totalentries)) return s;
     if (level != 0) return ERROR_INVALID_LEVEL;
-    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
-        const auto groups = EnumerationList(
-            ListKind::global_groups, server.realm, "", ResumeOffset(resume_handle) == 0,
-            [&] { return NamesOf(machine::ListGroups(server.realm, GroupKind::global)); });
-        return NameListRound(*groups, &GROUP_INFO_0::grpi0_name, prefmaxlen, bufptr, entriesread,
-                             totalentries, resume_handle);
-    });
+    return EnumGroupsOfKind(servername, GroupKind::global, &GROUP_INFO_0::grpi0_name, prefmaxlen,
+                            bufptr, entriesread, totalentries, resume_handle);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupAdd(LPCWSTR servername, DWORD level,
@@ -41,23 +37,13 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupAdd(LPCWSTR servernam
     if (level != 1) return ERROR_INVALID_LEVEL;
     if (buf == nullptr) return ERROR_INVALID_PARAMETER;
     const auto& record = *reinterpret_cast<const GROUP_INFO_1*>(buf);
-    if (IsEmpty(record.grpi1_name) || TooLong(record.grpi1_name))
-        return RefuseMember(parm_err, GROUP_NAME_PARMNUM);
-    if (TooLong(record.grpi1_comment)) return RefuseMember(parm_err, GROUP_COMMENT_PARMNUM);
-    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
-        return StatusOf(machine::AddGroup(server.realm, GroupKind::global,
-                                          ToUtf8(record.grpi1_name), ToUtf8(record.grpi1_comment)),
-                        Subject::group);
-    });
+    return AddGroupOfKind(servername, GroupKind::global, record.grpi1_name, record.grpi1_comment,
+                          parm_err);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupDel(LPCWSTR servername,
                                                                LPCWSTR groupname) {
-    if (groupname == nullptr) return ERROR_INVALID_PARAMETER;
-    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
-        return StatusOf(machine::DeleteGroup(server.realm, GroupKind::global, ToUtf8(groupname)),
-                        Subject::group);
-    });
+    return DeleteGroupOfKind(servername, GroupKind::global, groupname);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupGetInfo(LPCWSTR servername,
@@ -65,14 +51,8 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupGetInfo(LPCWSTR serve
                                                                    LPBYTE* bufptr) {
     if (const NET_API_STATUS s = GroupArgs(groupname, bufptr)) return s;
     if (level != 1) return ERROR_INVALID_LEVEL;
-    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
-        const auto group = machine::FindGroup(server.realm, GroupKind::global, ToUtf8(groupname));
-        if (!group) return NERR_GroupNotFound;
-        return PackRecord<GROUP_INFO_1>(bufptr, [&](Packer& p, GROUP_INFO_1& r) {
-            r.grpi1_name = p.str(group->name);
-            r.grpi1_comment = p.str(group->comment);
-        });
-    });
+    return GroupOfKindInfo(servername, GroupKind::global, groupname, &GROUP_INFO_1::grpi1_name,
+                           &GROUP_INFO_1::grpi1_comment, bufptr);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupSetInfo(LPCWSTR servername,
@@ -81,18 +61,8 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupSetInfo(LPCWSTR serve
     if (level != 1) return ERROR_INVALID_LEVEL;
     if (groupname == nullptr || buf == nullptr) return ERROR_INVALID_PARAMETER;
     const auto& record = *reinterpret_cast<const GROUP_INFO_1*>(buf);
-    if (TooLong(record.grpi1_comment)) return RefuseMember(parm_err, GROUP_COMMENT_PARMNUM);
-    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
-        const std::string name = ToUtf8(groupname);
-        // The name member is not a rename; a null comment leaves the comment as it is.
-        if (record.grpi1_comment == nullptr) {
-            return machine::FindGroup(server.realm, GroupKind::global, name) ? NERR_Success
-                                                                             : NERR_GroupNotFound;
-        }
-        return StatusOf(machine::SetGroupComment(server.realm, GroupKind::global, name,
-                                                 ToUtf8(record.grpi1_comment)),
-                        Subject::group);
-    });
+    return SetGroupCommentOfKind(servername, GroupKind::global, groupname, record.grpi1_comment,
+                                 parm_err);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupAddUser(LPCWSTR servername,

@@ -2,6 +2,7 @@
 // its domain's. Members are SIDs of accounts anywhere in the directory, well-known ones included.
 #include "machine/accounts.h"
 #include "machine/store.h"
+#include "netapi_group_calls.h"
 #include "netapi_lists.h"
 #include "netapi_support.h"
 #include "win/netapi.h"
@@ -49,13 +50,8 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupEnum(
     LPDWORD totalentries, PDWORD_PTR resume_handle) {
     if (const NET_API_STATUS s = StartEnumeration(bufptr, entriesread, totalentries)) return s;
     if (level != 0) return ERROR_INVALID_LEVEL;
-    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
-        const auto groups = EnumerationList(
-            ListKind::local_groups, server.realm, "", ResumeOffset(resume_handle) == 0,
-            [&] { return NamesOf(machine::ListGroups(server.realm, GroupKind::local)); });
-        return NameListRound(*groups, &LOCALGROUP_INFO_0::lgrpi0_name, prefmaxlen, bufptr,
-                             entriesread, totalentries, resume_handle);
-    });
+    return EnumGroupsOfKind(servername, GroupKind::local, &LOCALGROUP_INFO_0::lgrpi0_name,
+                            prefmaxlen, bufptr, entriesread, totalentries, resume_handle);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupAdd(LPCWSTR servername,
@@ -64,23 +60,13 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupAdd(LPCWSTR serv
     if (level != 1) return ERROR_INVALID_LEVEL;
     if (buf == nullptr) return ERROR_INVALID_PARAMETER;
     const auto& record = *reinterpret_cast<const LOCALGROUP_INFO_1*>(buf);
-    if (IsEmpty(record.lgrpi1_name) || TooLong(record.lgrpi1_name))
-        return RefuseMember(parm_err, LOCALGROUP_NAME_PARMNUM);
-    if (TooLong(record.lgrpi1_comment)) return RefuseMember(parm_err, LOCALGROUP_COMMENT_PARMNUM);
-    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
-        return StatusOf(machine::AddGroup(server.realm, GroupKind::local, ToUtf8(record.lgrpi1_name),
-                                          ToUtf8(record.lgrpi1_comment)),
-                        Subject::local_group);
-    });
+    return AddGroupOfKind(servername, GroupKind::local, record.lgrpi1_name, record.lgrpi1_comment,
+                          parm_err);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupDel(LPCWSTR servername,
                                                                     LPCWSTR groupname) {
-    if (groupname == nullptr) return ERROR_INVALID_PARAMETER;
-    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
-        return StatusOf(machine::DeleteGroup(server.realm, GroupKind::local, ToUtf8(groupname)),
-                        Subject::local_group);
-    });
+    return DeleteGroupOfKind(servername, GroupKind::local, groupname);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupGetInfo(LPCWSTR servername,
@@ -90,14 +76,9 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupGetInfo(LPCWSTR 
     if (groupname == nullptr || bufptr == nullptr) return ERROR_INVALID_PARAMETER;
     *bufptr = nullptr;
     if (level != 1) return ERROR_INVALID_LEVEL;
-    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
-        const auto group = machine::FindGroup(server.realm, GroupKind::local, ToUtf8(groupname));
-        if (!group) return NERR_GroupNotFound;
-        return PackRecord<LOCALGROUP_INFO_1>(bufptr, [&](Packer& p, LOCALGROUP_INFO_1& r) {
-            r.lgrpi1_name = p.str(group->name);
-            r.lgrpi1_comment = p.str(group->comment);
-        });
-    });
+    return GroupOfKindInfo(servername, GroupKind::local, groupname,
+                           &LOCALGROUP_INFO_1::lgrpi1_name, &LOCALGROUP_INFO_1::lgrpi1_comment,
+                           bufptr);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupSetInfo(LPCWSTR servername,
@@ -107,17 +88,8 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupSetInfo(LPCWSTR 
     if (level != 1) return ERROR_INVALID_LEVEL;
     if (groupname == nullptr || buf == nullptr) return ERROR_INVALID_PARAMETER;
     const auto& record = *reinterpret_cast<const LOCALGROUP_INFO_1*>(buf);
-    if (TooLong(record.lgrpi1_comment)) return RefuseMember(parm_err, LOCALGROUP_COMMENT_PARMNUM);
-    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
-        const std::string name = ToUtf8(groupname);
-        if (record.lgrpi1_comment == nullptr) {
-            return machine::FindGroup(server.realm, GroupKind::local, name) ? NERR_Success
-                                                                            : NERR_GroupNotFound;
-        }
-        return StatusOf(machine::SetGroupComment(server.realm, GroupKind::local, name,
-                                                 ToUtf8(record.lgrpi1_comment)),
-                        Subject::local_group);
-    });
+    return SetGroupCommentOfKind(servername, GroupKind::local, groupname, record.lgrpi1_comment,
+                                 parm_err);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupAddMembers(LPCWSTR servername,
