@@ -20,7 +20,8 @@ std::vector<BYTE> SidOf(const std::string& account) {
     char domain[256];
     DWORD domain_size = sizeof domain;
     SID_NAME_USE use;
-    if (!LookupAccountNameA(nullptr, account.c_str(), sid.data(), &sid_size, domain, &domain_size, &use)) {
+    if (!LookupAccountNameA(nullptr, account.c_str(), sid.data(), &sid_size, domain, &domain_size,
+                            &use)) {
         throw std::runtime_error("cannot look up " + account);
     }
     sid.resize(sid_size);
@@ -30,7 +31,8 @@ std::vector<BYTE> SidOf(const std::string& account) {
 void WriteDescriptor(const std::string& nt_path, const std::vector<std::vector<BYTE>>& sids,
                      std::size_t first, int count, bool directory) {
     DWORD size = 8;
-    for (int k = 0; k < count; ++k) size += 8 + static_cast<DWORD>(sids[(first + k) % sids.size()].size());
+    for (int k = 0; k < count; ++k)
+        size += 8 + static_cast<DWORD>(sids[(first + k) % sids.size()].size());
     if (directory) size *= 2;
     std::vector<BYTE> acl(size);
     PACL list = reinterpret_cast<PACL>(acl.data());
@@ -39,9 +41,11 @@ void WriteDescriptor(const std::string& nt_path, const std::vector<std::vector<B
         PSID sid = const_cast<BYTE*>(sids[(first + k) % sids.size()].data());
         bool deny = k == 0 && first % 3 == 0;
         if (deny) {
-            AddAccessDeniedAceEx(list, ACL_REVISION, directory ? CONTAINER_INHERIT_ACE : 0, FILE_ALL_ACCESS, sid);
+            AddAccessDeniedAceEx(list, ACL_REVISION, directory ? CONTAINER_INHERIT_ACE : 0,
+                                 FILE_ALL_ACCESS, sid);
         } else {
-            AddAccessAllowedAceEx(list, ACL_REVISION, directory ? CONTAINER_INHERIT_ACE : 0, 0x1200A9, sid);
+            AddAccessAllowedAceEx(list, ACL_REVISION, directory ? CONTAINER_INHERIT_ACE : 0,
+                                  0x1200A9, sid);
         }
         if (directory) {
             AddAccessAllowedAceEx(list, ACL_REVISION, OBJECT_INHERIT_ACE | INHERIT_ONLY_ACE,
@@ -51,7 +55,8 @@ void WriteDescriptor(const std::string& nt_path, const std::vector<std::vector<B
     DWORD error = SetNamedSecurityInfoA(const_cast<char*>(nt_path.c_str()), SE_FILE_OBJECT,
                                         DACL_SECURITY_INFORMATION, nullptr, nullptr, list, nullptr);
     if (error != ERROR_SUCCESS) {
-        throw std::runtime_error("cannot write the descriptor of " + nt_path + ": " + std::to_string(error));
+        throw std::runtime_error("cannot write the descriptor of " + nt_path + ": " +
+                                 std::to_string(error));
     }
 }
 
@@ -86,7 +91,10 @@ GeneratedTree GenerateTree(char drive, const std::string& linux_folder, const Tr
             std::ofstream out(linux_folder + "/" + dir_name + "/" + file_name);
             if (!out) throw std::runtime_error("cannot make " + file_name);
             tree.files.push_back(nt_root + dir_name + "\\" + file_name);
-            WriteDescriptor(tree.files.back(), sids, rotation++, shape.accounts_per_item, false);
+            if (shape.file_descriptors) {
+                WriteDescriptor(tree.files.back(), sids, rotation++, shape.accounts_per_item,
+                                false);
+            }
         }
     }
     return tree;

@@ -20,6 +20,9 @@ struct TreeShape {
     int files_per_dir = 100;
     int accounts_per_item = 5;
     int account_pool = 50;
+    // False: only the directories get descriptors, the files inherit theirs (as most files on a
+    // real volume do).
+    bool file_descriptors = true;
 };
 
 struct GeneratedTree {
@@ -29,6 +32,7 @@ struct GeneratedTree {
 };
 
 // `drive` is the letter `linux_folder` is mapped to.
-GeneratedTree GenerateTree(char drive, const std::string& linux_folder, const TreeShape& shape = {});
+GeneratedTree GenerateTree(char drive, const std::string& linux_folder,
+                           const TreeShape& shape = {});
 
 }  // namespace benchtree

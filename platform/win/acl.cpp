@@ -92,7 +92,9 @@ BOOL fail(DWORD error) {
 
 BYTE* as_bytes(PACL acl) { return reinterpret_cast<BYTE*>(acl); }
 
-bool valid(PACL acl) { return acl != nullptr && acl_is_valid(as_bytes(acl), acl_size(as_bytes(acl))); }
+bool valid(PACL acl) {
+    return acl != nullptr && acl_is_valid(as_bytes(acl), acl_size(as_bytes(acl)));
+}
 
 // Inserts `length` bytes of ACEs (`count` of them) before ACE `index` (past the end: append).
 BOOL insert_aces(PACL acl, DWORD index, const BYTE* aces, std::size_t length, std::size_t count,
@@ -144,28 +146,29 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI InitializeAcl(PACL acl, DWORD acl_lengt
 
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI IsValidAcl(PACL acl) { return valid(acl) ? TRUE : FALSE; }
 
-WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetAclInformation(PACL acl, LPVOID information,
-                                                           DWORD information_length,
-                                                           ACL_INFORMATION_CLASS information_class) {
+WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI
+GetAclInformation(PACL acl, LPVOID information, DWORD information_length,
+                  ACL_INFORMATION_CLASS information_class) {
     if (information == nullptr) return fail(ERROR_INVALID_PARAMETER);
     if (!valid(acl)) return fail(ERROR_INVALID_ACL);
     const BYTE* bytes = as_bytes(acl);
     switch (information_class) {
-    case AclRevisionInformation: {
-        if (information_length < sizeof(ACL_REVISION_INFORMATION)) {
-            return fail(ERROR_INSUFFICIENT_BUFFER);
+        case AclRevisionInformation: {
+            if (information_length < sizeof(ACL_REVISION_INFORMATION)) {
+                return fail(ERROR_INSUFFICIENT_BUFFER);
+            }
+            ACL_REVISION_INFORMATION info{bytes[0]};
+            std::memcpy(information, &info, sizeof info);
+            return TRUE;
         }
-        ACL_REVISION_INFORMATION info{bytes[0]};
-        std::memcpy(information, &info, sizeof info);
-        return TRUE;
-    }
-    case AclSizeInformation: {
-        if (information_length < sizeof(ACL_SIZE_INFORMATION)) return fail(ERROR_INSUFFICIENT_BUFFER);
-        DWORD in_use = static_cast<DWORD>(acl_bytes_in_use(bytes));
-        ACL_SIZE_INFORMATION info{acl_ace_count(bytes), in_use, acl_size(bytes) - in_use};
-        std::memcpy(information, &info, sizeof info);
-        return TRUE;
-    }
+        case AclSizeInformation: {
+            if (information_length < sizeof(ACL_SIZE_INFORMATION))
+                return fail(ERROR_INSUFFICIENT_BUFFER);
+            DWORD in_use = static_cast<DWORD>(acl_bytes_in_use(bytes));
+            ACL_SIZE_INFORMATION info{acl_ace_count(bytes), in_use, acl_size(bytes) - in_use};
+            std::memcpy(information, &info, sizeof info);
+            return TRUE;
+        }
     }
     return fail(ERROR_INVALID_PARAMETER);
 }

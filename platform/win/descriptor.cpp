@@ -35,7 +35,8 @@ std::optional<DescriptorValue> descriptor_parse(const BYTE* bytes, std::size_t s
         DWORD offset = le_load32(bytes + field);
         if (offset == 0) return true;
         if (offset < kRelativeHeaderSize || offset >= size) return false;
-        out = is_acl ? read_acl(bytes + offset, size - offset) : read_sid(bytes + offset, size - offset);
+        out = is_acl ? read_acl(bytes + offset, size - offset)
+                     : read_sid(bytes + offset, size - offset);
         return out.has_value();
     };
     if (!part(4, false, sd.owner) || !part(8, false, sd.group)) return std::nullopt;
@@ -64,7 +65,10 @@ std::optional<DescriptorValue> descriptor_read(PSECURITY_DESCRIPTOR sd) {
         value.group = read_sid(static_cast<const BYTE*>(absolute.Group), kUnboundedSize);
         if (!value.group) return std::nullopt;
     }
-    auto acl = [](PACL p) { return read_acl(reinterpret_cast<const BYTE*>(p), acl_size(reinterpret_cast<const BYTE*>(p))); };
+    auto acl = [](PACL p) {
+        return read_acl(reinterpret_cast<const BYTE*>(p),
+                        acl_size(reinterpret_cast<const BYTE*>(p)));
+    };
     value.sacl_present = (control & SE_SACL_PRESENT) != 0;
     if (value.sacl_present && absolute.Sacl != nullptr) {
         value.sacl = acl(absolute.Sacl);
@@ -141,10 +145,14 @@ void* part_of(PSECURITY_DESCRIPTOR sd, Part part) {
     SECURITY_DESCRIPTOR absolute;
     std::memcpy(&absolute, sd, sizeof absolute);
     switch (part) {
-    case Part::owner: return absolute.Owner;
-    case Part::group: return absolute.Group;
-    case Part::sacl: return absolute.Sacl;
-    case Part::dacl: return absolute.Dacl;
+        case Part::owner:
+            return absolute.Owner;
+        case Part::group:
+            return absolute.Group;
+        case Part::sacl:
+            return absolute.Sacl;
+        case Part::dacl:
+            return absolute.Dacl;
     }
     return nullptr;
 }
@@ -183,7 +191,8 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetSecurityDescriptorLength(PSECURITY_
     if (!value) return 0;
     bool relative = (le_load16(static_cast<const BYTE*>(sd) + 2) & SE_SELF_RELATIVE) != 0;
     std::size_t length = relative ? kRelativeHeaderSize : sizeof(SECURITY_DESCRIPTOR);
-    for (const std::optional<Bytes>* part : {&value->owner, &value->group, &value->sacl, &value->dacl}) {
+    for (const std::optional<Bytes>* part :
+         {&value->owner, &value->group, &value->sacl, &value->dacl}) {
         if (*part) length += align4((*part)->size());
     }
     return static_cast<DWORD>(length);
@@ -220,7 +229,8 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetSecurityDescriptorOwner(PSECURITY_DE
     if (owner == nullptr || owner_defaulted == nullptr) return fail(ERROR_INVALID_PARAMETER);
     if (!check_revision(sd)) return FALSE;
     *owner = part_of(sd, Part::owner);
-    *owner_defaulted = (le_load16(static_cast<const BYTE*>(sd) + 2) & SE_OWNER_DEFAULTED) ? TRUE : FALSE;
+    *owner_defaulted =
+        (le_load16(static_cast<const BYTE*>(sd) + 2) & SE_OWNER_DEFAULTED) ? TRUE : FALSE;
     return TRUE;
 }
 
@@ -230,7 +240,8 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetSecurityDescriptorGroup(PSECURITY_DE
     if (group == nullptr || group_defaulted == nullptr) return fail(ERROR_INVALID_PARAMETER);
     if (!check_revision(sd)) return FALSE;
     *group = part_of(sd, Part::group);
-    *group_defaulted = (le_load16(static_cast<const BYTE*>(sd) + 2) & SE_GROUP_DEFAULTED) ? TRUE : FALSE;
+    *group_defaulted =
+        (le_load16(static_cast<const BYTE*>(sd) + 2) & SE_GROUP_DEFAULTED) ? TRUE : FALSE;
     return TRUE;
 }
 

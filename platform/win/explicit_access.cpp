@@ -16,19 +16,20 @@ DWORD trustee_sid(const TRUSTEE_A& trustee, Bytes& sid) {
         return ERROR_INVALID_PARAMETER;
     }
     switch (trustee.TrusteeForm) {
-    case TRUSTEE_IS_SID: {
-        const BYTE* bytes = reinterpret_cast<const BYTE*>(trustee.ptstrName);
-        if (sid_length(bytes) == 0) return ERROR_INVALID_SID;
-        sid = sid_bytes(bytes);
-        return ERROR_SUCCESS;
-    }
-    case TRUSTEE_IS_NAME: {
-        std::optional<AccountName> account = lookup_account_name(trustee.ptstrName);
-        if (!account) return ERROR_NONE_MAPPED;
-        sid = account->sid;
-        return ERROR_SUCCESS;
-    }
-    default: return ERROR_INVALID_PARAMETER;
+        case TRUSTEE_IS_SID: {
+            const BYTE* bytes = reinterpret_cast<const BYTE*>(trustee.ptstrName);
+            if (sid_length(bytes) == 0) return ERROR_INVALID_SID;
+            sid = sid_bytes(bytes);
+            return ERROR_SUCCESS;
+        }
+        case TRUSTEE_IS_NAME: {
+            std::optional<AccountName> account = lookup_account_name(trustee.ptstrName);
+            if (!account) return ERROR_NONE_MAPPED;
+            sid = account->sid;
+            return ERROR_SUCCESS;
+        }
+        default:
+            return ERROR_INVALID_PARAMETER;
     }
 }
 
@@ -56,7 +57,8 @@ std::size_t allow_position(const AclValue& acl) {
 // ORs `mask` into the trustee's explicit allow ACE of that inheritance; false when it has none.
 bool grant_into(AclValue& acl, const Bytes& sid, BYTE flags, ACCESS_MASK mask) {
     for (Bytes& ace : acl.aces) {
-        if (is_explicit_ace_of(ace, sid, ACCESS_ALLOWED_ACE_TYPE) && ace_flags(ace.data()) == flags) {
+        if (is_explicit_ace_of(ace, sid, ACCESS_ALLOWED_ACE_TYPE) &&
+            ace_flags(ace.data()) == flags) {
             le_store32(ace.data() + 4, ace_mask(ace.data()) | mask);
             return true;
         }
@@ -72,45 +74,50 @@ DWORD apply_entry(AclValue& acl, const EXPLICIT_ACCESS_A& entry) {
     if (entry.grfAccessMode > REVOKE_ACCESS) return ERROR_INVALID_PARAMETER;
     Bytes sid;
     if (DWORD error = trustee_sid(entry.Trustee, sid)) return error;
-    BYTE flags = static_cast<BYTE>(entry.grfInheritance &
-                                   (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE |
-                                    NO_PROPAGATE_INHERIT_ACE | INHERIT_ONLY_ACE));
+    BYTE flags =
+        static_cast<BYTE>(entry.grfInheritance & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE |
+                                                  NO_PROPAGATE_INHERIT_ACE | INHERIT_ONLY_ACE));
     ACCESS_MASK mask = entry.grfAccessPermissions;
     switch (entry.grfAccessMode) {
-    case SET_ACCESS:
-        drop_explicit_aces(acl, sid);
-        acl_insert_ace(acl, allow_position(acl), ace_make(ACCESS_ALLOWED_ACE_TYPE, flags, mask, sid.data()));
-        break;
-    case GRANT_ACCESS:
-        if (!grant_into(acl, sid, flags, mask)) {
+        case SET_ACCESS:
+            drop_explicit_aces(acl, sid);
             acl_insert_ace(acl, allow_position(acl),
                            ace_make(ACCESS_ALLOWED_ACE_TYPE, flags, mask, sid.data()));
-        }
-        break;
-    case DENY_ACCESS: {
-        // One deny per trustee and inheritance, and it stands in front: a deny behind an allow
-        // would not stop what the allow grants.
-        for (auto ace = acl.aces.begin(); ace != acl.aces.end(); ++ace) {
-            if (is_explicit_ace_of(*ace, sid, ACCESS_DENIED_ACE_TYPE) && ace_flags(ace->data()) == flags) {
-                mask |= ace_mask(ace->data());
-                acl.aces.erase(ace);
-                break;
+            break;
+        case GRANT_ACCESS:
+            if (!grant_into(acl, sid, flags, mask)) {
+                acl_insert_ace(acl, allow_position(acl),
+                               ace_make(ACCESS_ALLOWED_ACE_TYPE, flags, mask, sid.data()));
             }
+            break;
+        case DENY_ACCESS: {
+            // One deny per trustee and inheritance, and it stands in front: a deny behind an allow
+            // would not stop what the allow grants.
+            for (auto ace = acl.aces.begin(); ace != acl.aces.end(); ++ace) {
+                if (is_explicit_ace_of(*ace, sid, ACCESS_DENIED_ACE_TYPE) &&
+                    ace_flags(ace->data()) == flags) {
+                    mask |= ace_mask(ace->data());
+                    acl.aces.erase(ace);
+                    break;
+                }
+            }
+            acl_insert_ace(acl, 0, ace_make(ACCESS_DENIED_ACE_TYPE, flags, mask, sid.data()));
+            break;
         }
-        acl_insert_ace(acl, 0, ace_make(ACCESS_DENIED_ACE_TYPE, flags, mask, sid.data()));
-        break;
-    }
-    case REVOKE_ACCESS: drop_explicit_aces(acl, sid); break;
-    default: break;
+        case REVOKE_ACCESS:
+            drop_explicit_aces(acl, sid);
+            break;
+        default:
+            break;
     }
     return ERROR_SUCCESS;
 }
 
 }  // namespace
 
-WINPLAT_EXTERN_C WINPLAT_API void WINAPI BuildExplicitAccessWithNameA(
-    PEXPLICIT_ACCESS_A explicit_access, LPSTR trustee_name, DWORD access_permissions,
-    ACCESS_MODE access_mode, DWORD inheritance) {
+WINPLAT_EXTERN_C WINPLAT_API void WINAPI
+BuildExplicitAccessWithNameA(PEXPLICIT_ACCESS_A explicit_access, LPSTR trustee_name,
+                             DWORD access_permissions, ACCESS_MODE access_mode, DWORD inheritance) {
     if (explicit_access == nullptr) return;
     explicit_access->grfAccessPermissions = access_permissions;
     explicit_access->grfAccessMode = access_mode;
@@ -131,8 +138,7 @@ WINPLAT_EXTERN_C WINPLAT_API void WINAPI BuildTrusteeWithSidA(PTRUSTEE_A trustee
     trustee->ptstrName = static_cast<LPSTR>(sid);
 }
 
-WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetEntriesInAclA(ULONG count,
-                                                           PEXPLICIT_ACCESS_A entries,
+WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetEntriesInAclA(ULONG count, PEXPLICIT_ACCESS_A entries,
                                                            PACL old_acl, PACL* new_acl) {
     if (new_acl == nullptr || (count != 0 && entries == nullptr)) return ERROR_INVALID_PARAMETER;
     *new_acl = nullptr;

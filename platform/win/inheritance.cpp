@@ -17,7 +17,9 @@ AclValue acl_inherit(const AclValue& parent, bool child_is_container) {
         BYTE child_flags;
         if (child_is_container) {
             if (container) {
-                child_flags = stop ? kept : static_cast<BYTE>(kept | (flags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)));
+                child_flags = stop ? kept
+                                   : static_cast<BYTE>(kept | (flags & (OBJECT_INHERIT_ACE |
+                                                                        CONTAINER_INHERIT_ACE)));
             } else if (object && !stop) {
                 // Not for the directory itself, only for the files that will be made in it.
                 child_flags = static_cast<BYTE>(kept | OBJECT_INHERIT_ACE | INHERIT_ONLY_ACE);

@@ -27,7 +27,7 @@ constexpr const char* kBuiltinName = "BUILTIN";
 struct Cache {
     std::string machine_directory;
     std::uint64_t generation = 0;
-    std::vector<AccountName> accounts;  // in the order names are resolved
+    std::vector<AccountName> accounts;                           // in the order names are resolved
     std::unordered_map<std::string, std::size_t> by_sid;         // SID bytes
     std::unordered_map<std::string, std::size_t> by_bare_name;   // folded name
     std::unordered_map<std::string, std::size_t> by_full_name;   // folded "DOMAIN\name"
@@ -37,10 +37,11 @@ struct Cache {
 std::string key_of(const Bytes& sid) { return std::string(sid.begin(), sid.end()); }
 
 class CacheBuilder {
-public:
+  public:
     explicit CacheBuilder(Cache& cache) : cache_(cache) {}
 
-    void add(Bytes sid, std::string domain, std::string name, SID_NAME_USE use, bool local = false) {
+    void add(Bytes sid, std::string domain, std::string name, SID_NAME_USE use,
+             bool local = false) {
         std::size_t index = cache_.accounts.size();
         cache_.by_sid.try_emplace(key_of(sid), index);
         std::string folded = machine::FoldCase(name);
@@ -52,18 +53,22 @@ public:
         cache_.accounts.push_back({std::move(sid), std::move(domain), std::move(name), use});
     }
 
-private:
+  private:
     Cache& cache_;
 };
 
 SID_NAME_USE use_of(const machine::Account& account) {
     switch (account.kind) {
-    case machine::AccountKind::user:
-        // Computer accounts of a domain carry the computer's name and a "$".
-        return !account.name.empty() && account.name.back() == '$' ? SidTypeComputer : SidTypeUser;
-    case machine::AccountKind::group: return SidTypeGroup;
-    case machine::AccountKind::domain: return SidTypeDomain;
-    case machine::AccountKind::alias: return SidTypeAlias;
+        case machine::AccountKind::user:
+            // Computer accounts of a domain carry the computer's name and a "$".
+            return !account.name.empty() && account.name.back() == '$' ? SidTypeComputer
+                                                                       : SidTypeUser;
+        case machine::AccountKind::group:
+            return SidTypeGroup;
+        case machine::AccountKind::domain:
+            return SidTypeDomain;
+        case machine::AccountKind::alias:
+            return SidTypeAlias;
     }
     return SidTypeUnknown;
 }
@@ -75,7 +80,8 @@ std::shared_ptr<const Cache> build_cache(std::string machine_directory) {
     cache->generation = snapshot.generation;
     CacheBuilder builder(*cache);
 
-    builder.add(sid_make(kWorldAuthority, {SECURITY_WORLD_RID}), "", "Everyone", SidTypeWellKnownGroup);
+    builder.add(sid_make(kWorldAuthority, {SECURITY_WORLD_RID}), "", "Everyone",
+                SidTypeWellKnownGroup);
     builder.add(sid_make(kCreatorAuthority, {SECURITY_CREATOR_OWNER_RID}), "", "CREATOR OWNER",
                 SidTypeWellKnownGroup);
     builder.add(sid_make(kNtAuthority, {SECURITY_NETWORK_RID}), kNtAuthorityName, "NETWORK",
@@ -92,10 +98,13 @@ std::shared_ptr<const Cache> build_cache(std::string machine_directory) {
         std::optional<Bytes> sid = sid_parse(account.sid);
         if (!sid) return;  // a directory row that is not a SID names nobody
         // A realm is named by itself, as NT names a domain's SID.
-        std::string domain = account.kind == machine::AccountKind::domain ? account.name : account.domain;
+        std::string domain =
+            account.kind == machine::AccountKind::domain ? account.name : account.domain;
         builder.add(std::move(*sid), std::move(domain), account.name, use_of(account), local);
     };
-    auto is_builtin = [](const machine::Account& a) { return machine::EqualNoCase(a.domain, kBuiltinName); };
+    auto is_builtin = [](const machine::Account& a) {
+        return machine::EqualNoCase(a.domain, kBuiltinName);
+    };
 
     // The BUILTIN groups of the local computer; every realm has its own copies with the same SIDs.
     for (const machine::Account& account : snapshot.accounts) {
@@ -173,7 +182,8 @@ std::shared_ptr<const Cache> current_cache() {
     return g_cache;
 }
 
-std::optional<AccountName> at(const Cache& cache, const std::unordered_map<std::string, std::size_t>& map,
+std::optional<AccountName> at(const Cache& cache,
+                              const std::unordered_map<std::string, std::size_t>& map,
                               const std::string& key) {
     auto found = map.find(key);
     if (found == map.end()) return std::nullopt;
@@ -193,12 +203,14 @@ std::optional<AccountName> lookup_account_name(std::string_view account) {
     std::string_view domain = account.substr(0, slash);
     std::string_view name = account.substr(slash + 1);
     if (name.empty()) return std::nullopt;
-    return at(*cache, cache->by_full_name, machine::FoldCase(domain) + "\\" + machine::FoldCase(name));
+    return at(*cache, cache->by_full_name,
+              machine::FoldCase(domain) + "\\" + machine::FoldCase(name));
 }
 
 std::optional<AccountName> lookup_account_sid(const BYTE* sid) {
     std::shared_ptr<const Cache> cache = current_cache();
-    return at(*cache, cache->by_sid, std::string(reinterpret_cast<const char*>(sid), sid_length(sid)));
+    return at(*cache, cache->by_sid,
+              std::string(reinterpret_cast<const char*>(sid), sid_length(sid)));
 }
 
 std::optional<Bytes> lookup_local_account(std::string_view name) {

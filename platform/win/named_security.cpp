@@ -32,7 +32,9 @@ constexpr BYTE kWorldAuthority[6] = {0, 0, 0, 0, 0, 1};
 Bytes administrators_sid() {
     return sid_make(kNtAuthority, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS});
 }
-Bytes users_sid() { return sid_make(kNtAuthority, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}); }
+Bytes users_sid() {
+    return sid_make(kNtAuthority, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS});
+}
 Bytes system_sid() { return sid_make(kNtAuthority, {SECURITY_LOCAL_SYSTEM_RID}); }
 Bytes everyone_sid() { return sid_make(kWorldAuthority, {SECURITY_WORLD_RID}); }
 
@@ -79,26 +81,33 @@ DWORD read_attribute(const std::string& path, Stored& state, Bytes& bytes) {
 }
 
 DWORD write_attribute(const std::string& path, const Bytes& bytes) {
-    if (setxattr(path.c_str(), kAttribute, bytes.data(), bytes.size(), 0) == 0) return ERROR_SUCCESS;
+    if (setxattr(path.c_str(), kAttribute, bytes.data(), bytes.size(), 0) == 0)
+        return ERROR_SUCCESS;
     int err = errno;
     struct stat st {};
-    if (err == EPERM && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    if (err == EPERM && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISDIR(st.st_mode)) {
         // Linux keeps these attributes on files and directories only (not on pipes or devices).
         return ERROR_NOT_SUPPORTED;
     }
     switch (err) {
-    case EACCES:
-    case EPERM: return ERROR_ACCESS_DENIED;
-    case ENOTSUP: return ERROR_NOT_SUPPORTED;
-    case E2BIG:
-    case ERANGE: return ERROR_ALLOTTED_SPACE_EXCEEDED;
-    case ENOSPC: {
-        // ext4 says ENOSPC both for a full disk and for a value larger than its attribute space.
-        struct statvfs fs {};
-        if (statvfs(path.c_str(), &fs) == 0 && fs.f_bavail == 0) return ERROR_DISK_FULL;
-        return ERROR_ALLOTTED_SPACE_EXCEEDED;
-    }
-    default: return Win32ErrorFromErrno(err);
+        case EACCES:
+        case EPERM:
+            return ERROR_ACCESS_DENIED;
+        case ENOTSUP:
+            return ERROR_NOT_SUPPORTED;
+        case E2BIG:
+        case ERANGE:
+            return ERROR_ALLOTTED_SPACE_EXCEEDED;
+        case ENOSPC: {
+            // ext4 says ENOSPC both for a full disk and for a value larger than its attribute
+            // space.
+            struct statvfs fs {};
+            if (statvfs(path.c_str(), &fs) == 0 && fs.f_bavail == 0) return ERROR_DISK_FULL;
+            return ERROR_ALLOTTED_SPACE_EXCEEDED;
+        }
+        default:
+            return Win32ErrorFromErrno(err);
     }
 }
 
@@ -114,9 +123,10 @@ std::string user_name(uid_t uid) {
     if (found != g_user_names.end()) return found->second;
     std::string name;
     char buffer[4096];
-    passwd entry {};
+    passwd entry{};
     passwd* result = nullptr;
-    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &result) == 0 && result) name = result->pw_name;
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &result) == 0 && result)
+        name = result->pw_name;
     return g_user_names[uid] = name;
 }
 
@@ -126,9 +136,10 @@ std::string group_name(gid_t gid) {
     if (found != g_group_names.end()) return found->second;
     std::string name;
     char buffer[4096];
-    group entry {};
+    group entry{};
     group* result = nullptr;
-    if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &result) == 0 && result) name = result->gr_name;
+    if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &result) == 0 && result)
+        name = result->gr_name;
     return g_group_names[gid] = name;
 }
 
@@ -241,9 +252,10 @@ DescriptorValue printer_default() {
     Bytes admins = administrators_sid();
     acl.aces.push_back(ace_make(ACCESS_ALLOWED_ACE_TYPE, OBJECT_INHERIT_ACE | INHERIT_ONLY_ACE,
                                 GENERIC_ALL, admins.data()));
-    acl.aces.push_back(ace_make(ACCESS_ALLOWED_ACE_TYPE, CONTAINER_INHERIT_ACE, 0xF000C, admins.data()));
-    acl.aces.push_back(ace_make(ACCESS_ALLOWED_ACE_TYPE, CONTAINER_INHERIT_ACE, 0x20008,
-                                everyone_sid().data()));
+    acl.aces.push_back(
+        ace_make(ACCESS_ALLOWED_ACE_TYPE, CONTAINER_INHERIT_ACE, 0xF000C, admins.data()));
+    acl.aces.push_back(
+        ace_make(ACCESS_ALLOWED_ACE_TYPE, CONTAINER_INHERIT_ACE, 0x20008, everyone_sid().data()));
     DescriptorValue sd;
     sd.owner = admins;
     sd.group = system_sid();
@@ -297,10 +309,11 @@ DWORD resolve(LPCSTR object_name, NtPathResolution& where) {
 }  // namespace
 
 WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetNamedSecurityInfoA(
-    LPCSTR object_name, SE_OBJECT_TYPE object_type, SECURITY_INFORMATION security_info,
-    PSID* owner, PSID* group, PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* security_descriptor) {
+    LPCSTR object_name, SE_OBJECT_TYPE object_type, SECURITY_INFORMATION security_info, PSID* owner,
+    PSID* group, PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* security_descriptor) {
     if (object_name == nullptr) return ERROR_INVALID_PARAMETER;
-    if (security_descriptor == nullptr && (owner || group || dacl || sacl)) return ERROR_INVALID_PARAMETER;
+    if (security_descriptor == nullptr && (owner || group || dacl || sacl))
+        return ERROR_INVALID_PARAMETER;
     for (void** out : {reinterpret_cast<void**>(owner), reinterpret_cast<void**>(group),
                        reinterpret_cast<void**>(dacl), reinterpret_cast<void**>(sacl),
                        reinterpret_cast<void**>(security_descriptor)}) {
@@ -346,9 +359,11 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetNamedSecurityInfoA(
     });
 }
 
-WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(
-    LPSTR object_name, SE_OBJECT_TYPE object_type, SECURITY_INFORMATION security_info,
-    PSID owner, PSID group, PACL dacl, PACL sacl) {
+WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(LPSTR object_name,
+                                                                SE_OBJECT_TYPE object_type,
+                                                                SECURITY_INFORMATION security_info,
+                                                                PSID owner, PSID group, PACL dacl,
+                                                                PACL sacl) {
     (void)sacl;
     if (object_name == nullptr) return ERROR_INVALID_PARAMETER;
     if (security_info & SACL_SECURITY_INFORMATION) return ERROR_PRIVILEGE_NOT_HELD;
@@ -397,8 +412,10 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(
             return ERROR_INVALID_PARAMETER;
         }
 
-        if (security_info & OWNER_SECURITY_INFORMATION) sd.owner = sid_bytes(static_cast<const BYTE*>(owner));
-        if (security_info & GROUP_SECURITY_INFORMATION) sd.group = sid_bytes(static_cast<const BYTE*>(group));
+        if (security_info & OWNER_SECURITY_INFORMATION)
+            sd.owner = sid_bytes(static_cast<const BYTE*>(owner));
+        if (security_info & GROUP_SECURITY_INFORMATION)
+            sd.group = sid_bytes(static_cast<const BYTE*>(group));
         if (security_info & DACL_SECURITY_INFORMATION) {
             sd.dacl_present = true;
             if (dacl != nullptr) {
@@ -406,7 +423,8 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(
             } else {
                 sd.dacl.reset();
             }
-            if (security_info & PROTECTED_DACL_SECURITY_INFORMATION) sd.control |= SE_DACL_PROTECTED;
+            if (security_info & PROTECTED_DACL_SECURITY_INFORMATION)
+                sd.control |= SE_DACL_PROTECTED;
             if (security_info & UNPROTECTED_DACL_SECURITY_INFORMATION) {
                 sd.control &= static_cast<WORD>(~SE_DACL_PROTECTED);
             }
@@ -414,7 +432,8 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(
         Bytes bytes = descriptor_serialize(sd);
         if (object_type == SE_PRINTER) {
             machine::Status status = machine::SetPrinterDescriptor(
-                printer, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+                printer,
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             if (status == machine::Status::no_such_printer) return ERROR_INVALID_PRINTER_NAME;
             return status == machine::Status::ok ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
         }

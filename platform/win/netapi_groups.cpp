@@ -2,6 +2,7 @@
 // computer has none: enumerations are empty, lookups find nothing and creation is refused with
 // NERR_NotPrimary.
 #include "machine/accounts.h"
+#include "netapi_lists.h"
 #include "netapi_support.h"
 #include "win/netapi.h"
 
@@ -34,19 +35,19 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupEnum(LPCWSTR serverna
         Server server;
         if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
         const std::size_t offset = resume_handle != nullptr ? *resume_handle : 0;
-        const std::size_t limit = FetchLimit<GROUP_INFO_0>(prefmaxlen);
-        const std::vector<machine::Group> groups = machine::ListGroups(
-            server.realm, GroupKind::global, offset, limit == machine::kAll ? limit : limit + 1);
-        const bool more = limit != machine::kAll && groups.size() > limit;
-        const std::function<void(Packer&, GROUP_INFO_0&, std::size_t)> fill =
-            [&](Packer& p, GROUP_INFO_0& r, std::size_t i) { r.grpi0_name = p.str(groups[i].name); };
-        std::size_t taken = 0;
-        const NET_API_STATUS status = PackRound<GROUP_INFO_0>(
-            more ? limit : groups.size(), more, prefmaxlen, fill, bufptr, entriesread, taken);
-        *totalentries =
-            static_cast<DWORD>(machine::CountGroups(server.realm, GroupKind::global) - offset);
-        if (resume_handle != nullptr)
-            *resume_handle = status == ERROR_MORE_DATA ? offset + taken : 0;
+        const auto groups =
+            EnumerationList(ListKind::global_groups, server.realm, "", offset == 0, [&] {
+                NameList names;
+                for (const auto& g : machine::ListGroups(server.realm, GroupKind::global))
+                    names.push_back(g.name);
+                return std::optional<NameList>(std::move(names));
+            });
+        const std::function<void(Packer&, GROUP_INFO_0&, const std::string&)> fill =
+            [](Packer& p, GROUP_INFO_0& r, const std::string& name) { r.grpi0_name = p.str(name); };
+        std::size_t next = 0;
+        const NET_API_STATUS status = ListRound<GROUP_INFO_0>(*groups, offset, prefmaxlen, fill,
+                                                              bufptr, entriesread, totalentries, next);
+        if (resume_handle != nullptr) *resume_handle = next;
         return status;
     });
 }
@@ -169,22 +170,19 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupGetUsers(
         Server server;
         if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
         const std::size_t offset = resume_handle != nullptr ? *resume_handle : 0;
-        const std::size_t limit = FetchLimit<GROUP_USERS_INFO_0>(prefmaxlen);
-        const auto members = machine::GroupMembers(server.realm, ToUtf8(groupname), offset,
-                                                   limit == machine::kAll ? limit : limit + 1);
+        const std::string group = ToUtf8(groupname);
+        const auto members =
+            EnumerationList(ListKind::group_members, server.realm, group, offset == 0,
+                            [&] { return machine::GroupMembers(server.realm, group); });
         if (!members) return NERR_GroupNotFound;
-        const bool more = limit != machine::kAll && members->size() > limit;
-        const std::function<void(Packer&, GROUP_USERS_INFO_0&, std::size_t)> fill =
-            [&](Packer& p, GROUP_USERS_INFO_0& r, std::size_t i) {
-                r.grui0_name = p.str((*members)[i]);
+        const std::function<void(Packer&, GROUP_USERS_INFO_0&, const std::string&)> fill =
+            [](Packer& p, GROUP_USERS_INFO_0& r, const std::string& name) {
+                r.grui0_name = p.str(name);
             };
-        std::size_t taken = 0;
-        const NET_API_STATUS status = PackRound<GROUP_USERS_INFO_0>(
-            more ? limit : members->size(), more, prefmaxlen, fill, bufptr, entriesread, taken);
-        // What this read saw from the resume position on: all of it, or a lower bound.
-        *totalentries = static_cast<DWORD>(members->size());
-        if (resume_handle != nullptr)
-            *resume_handle = status == ERROR_MORE_DATA ? offset + taken : 0;
+        std::size_t next = 0;
+        const NET_API_STATUS status = ListRound<GROUP_USERS_INFO_0>(
+            *members, offset, prefmaxlen, fill, bufptr, entriesread, totalentries, next);
+        if (resume_handle != nullptr) *resume_handle = next;
         return status;
     });
 }

@@ -2,6 +2,7 @@
 // its domain's. Members are SIDs of accounts anywhere in the directory, well-known ones included.
 #include "machine/accounts.h"
 #include "machine/store.h"
+#include "netapi_lists.h"
 #include "netapi_support.h"
 #include "win/netapi.h"
 
@@ -63,21 +64,21 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupEnum(
         Server server;
         if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
         const std::size_t offset = resume_handle != nullptr ? *resume_handle : 0;
-        const std::size_t limit = FetchLimit<LOCALGROUP_INFO_0>(prefmaxlen);
-        const std::vector<machine::Group> groups = machine::ListGroups(
-            server.realm, GroupKind::local, offset, limit == machine::kAll ? limit : limit + 1);
-        const bool more = limit != machine::kAll && groups.size() > limit;
-        const std::function<void(Packer&, LOCALGROUP_INFO_0&, std::size_t)> fill =
-            [&](Packer& p, LOCALGROUP_INFO_0& r, std::size_t i) {
-                r.lgrpi0_name = p.str(groups[i].name);
+        const auto groups =
+            EnumerationList(ListKind::local_groups, server.realm, "", offset == 0, [&] {
+                NameList names;
+                for (const auto& g : machine::ListGroups(server.realm, GroupKind::local))
+                    names.push_back(g.name);
+                return std::optional<NameList>(std::move(names));
+            });
+        const std::function<void(Packer&, LOCALGROUP_INFO_0&, const std::string&)> fill =
+            [](Packer& p, LOCALGROUP_INFO_0& r, const std::string& name) {
+                r.lgrpi0_name = p.str(name);
             };
-        std::size_t taken = 0;
-        const NET_API_STATUS status = PackRound<LOCALGROUP_INFO_0>(
-            more ? limit : groups.size(), more, prefmaxlen, fill, bufptr, entriesread, taken);
-        *totalentries =
-            static_cast<DWORD>(machine::CountGroups(server.realm, GroupKind::local) - offset);
-        if (resume_handle != nullptr)
-            *resume_handle = status == ERROR_MORE_DATA ? offset + taken : 0;
+        std::size_t next = 0;
+        const NET_API_STATUS status = ListRound<LOCALGROUP_INFO_0>(
+            *groups, offset, prefmaxlen, fill, bufptr, entriesread, totalentries, next);
+        if (resume_handle != nullptr) *resume_handle = next;
         return status;
     });
 }
@@ -183,17 +184,22 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupGetMembers(
         Server server;
         if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
         const std::size_t offset = resumehandle != nullptr ? *resumehandle : 0;
-        const std::size_t limit = level == 1 ? FetchLimit<LOCALGROUP_MEMBERS_INFO_1>(prefmaxlen)
-                                             : FetchLimit<LOCALGROUP_MEMBERS_INFO_2>(prefmaxlen);
-        const auto sids = machine::LocalMembers(server.realm, ToUtf8(localgroupname), offset,
-                                                limit == machine::kAll ? limit : limit + 1);
+        const std::string group = ToUtf8(localgroupname);
+        const auto sids =
+            EnumerationList(ListKind::local_members, server.realm, group, offset == 0,
+                            [&] { return machine::LocalMembers(server.realm, group); });
         if (!sids) return NERR_GroupNotFound;
-        const bool more = limit != machine::kAll && sids->size() > limit;
-        const std::size_t available = more ? limit : sids->size();
-        // Names come from the lookups' cache, not one query per member.
+        // Names come from the lookups' cache, not one query per member; only the members a round
+        // can hold at most are looked up.
+        const std::size_t start = std::min<std::size_t>(offset, sids->size());
+        const std::size_t most = prefmaxlen == MAX_PREFERRED_LENGTH
+                                     ? sids->size() - start
+                                     : std::min(sids->size() - start,
+                                                prefmaxlen / sizeof(LOCALGROUP_MEMBERS_INFO_1) + 1);
         std::vector<ResolvedSid> members;
-        members.reserve(available);
-        for (std::size_t i = 0; i < available; ++i) members.push_back(ResolveSid((*sids)[i]));
+        members.reserve(most);
+        for (std::size_t i = 0; i < most; ++i) members.push_back(ResolveSid((*sids)[start + i]));
+        const bool more = start + most < sids->size();
         std::size_t taken = 0;
         NET_API_STATUS status = 0;
         if (level == 1) {
@@ -203,8 +209,8 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupGetMembers(
                     r.lgrmi1_sidusage = members[i].use;
                     r.lgrmi1_name = p.str(members[i].name);
                 };
-            status = PackRound<LOCALGROUP_MEMBERS_INFO_1>(available, more, prefmaxlen, fill,
-                                                          bufptr, entriesread, taken);
+            status = PackRound<LOCALGROUP_MEMBERS_INFO_1>(most, more, prefmaxlen, fill, bufptr,
+                                                          entriesread, taken);
         } else {
             const std::function<void(Packer&, LOCALGROUP_MEMBERS_INFO_2&, std::size_t)> fill =
                 [&](Packer& p, LOCALGROUP_MEMBERS_INFO_2& r, std::size_t i) {
@@ -215,11 +221,11 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupGetMembers(
                     r.lgrmi2_domainandname =
                         p.str(m.domain.empty() ? m.name : m.domain + "\\" + m.name);
                 };
-            status = PackRound<LOCALGROUP_MEMBERS_INFO_2>(available, more, prefmaxlen, fill,
-                                                          bufptr, entriesread, taken);
+            status = PackRound<LOCALGROUP_MEMBERS_INFO_2>(most, more, prefmaxlen, fill, bufptr,
+                                                          entriesread, taken);
         }
-        *totalentries = static_cast<DWORD>(sids->size());
-        if (resumehandle != nullptr) *resumehandle = status == ERROR_MORE_DATA ? offset + taken : 0;
+        *totalentries = static_cast<DWORD>(sids->size() - start);
+        if (resumehandle != nullptr) *resumehandle = status == ERROR_MORE_DATA ? start + taken : 0;
         return status;
     });
 }

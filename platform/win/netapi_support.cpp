@@ -26,7 +26,14 @@ void Wipe(void* data, std::size_t bytes) {
 }
 
 SecretString::SecretString(LPCWSTR text) {
-    if (text != nullptr) value_ = ToUtf8(text);
+    if (text == nullptr) return;
+    // Converted straight into its final place: a temporary would leave a copy behind unwiped.
+    value_.emplace();
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1) return;
+    value_->resize(static_cast<std::size_t>(bytes));
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, value_->data(), bytes, nullptr, nullptr);
+    value_->resize(static_cast<std::size_t>(bytes - 1));
 }
 
 SecretString::~SecretString() {

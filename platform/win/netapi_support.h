@@ -3,6 +3,7 @@
 // status values and the guard that keeps exceptions inside the layer.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -123,6 +124,25 @@ NET_API_STATUS PackRound(std::size_t available, bool more, DWORD prefmaxlen,
     }
     *entriesread = static_cast<DWORD>(taken);
     return (taken < available || more) ? ERROR_MORE_DATA : NERR_Success;
+}
+
+// One round over a list kept between rounds (netapi_lists.h): the entries from `offset` on that
+// fit, fill(packer, record, entry) for each; `next` is the resume position after them (0 once
+// the list is done).
+template <typename Rec>
+NET_API_STATUS ListRound(const std::vector<std::string>& list, std::size_t offset, DWORD prefmaxlen,
+                         const std::function<void(Packer&, Rec&, const std::string&)>& fill,
+                         LPBYTE* bufptr, LPDWORD entriesread, LPDWORD totalentries,
+                         std::size_t& next) {
+    const std::size_t start = std::min(offset, list.size());
+    const std::function<void(Packer&, Rec&, std::size_t)> at =
+        [&](Packer& p, Rec& r, std::size_t i) { fill(p, r, list[start + i]); };
+    std::size_t taken = 0;
+    const NET_API_STATUS status = PackRound<Rec>(list.size() - start, false, prefmaxlen, at,
+                                                 bufptr, entriesread, taken);
+    *totalentries = static_cast<DWORD>(list.size() - start);
+    next = status == ERROR_MORE_DATA ? start + taken : 0;
+    return status;
 }
 
 // ---- Outcomes ----

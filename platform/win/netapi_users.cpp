@@ -3,6 +3,7 @@
 
 #include "machine/accounts.h"
 #include "machine/store.h"
+#include "netapi_lists.h"
 #include "netapi_support.h"
 #include "win/netapi.h"
 
@@ -82,19 +83,17 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetUserEnum(LPCWSTR servernam
         Server server;
         if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
         const std::size_t offset = resume_handle != nullptr ? *resume_handle : 0;
-        const std::size_t limit = FetchLimit<USER_INFO_0>(prefmaxlen);
-        const std::vector<machine::User> users =
-            machine::ListUsers(server.realm, offset, limit == machine::kAll ? limit : limit + 1);
-        const bool more = limit != machine::kAll && users.size() > limit;
-        const std::size_t available = more ? limit : users.size();
-        const std::function<void(Packer&, USER_INFO_0&, std::size_t)> fill =
-            [&](Packer& p, USER_INFO_0& r, std::size_t i) { r.usri0_name = p.str(users[i].name); };
-        std::size_t taken = 0;
-        const NET_API_STATUS status =
-            PackRound<USER_INFO_0>(available, more, prefmaxlen, fill, bufptr, entriesread, taken);
-        *totalentries = static_cast<DWORD>(machine::CountUsers(server.realm) - offset);
-        if (resume_handle != nullptr)
-            *resume_handle = status == ERROR_MORE_DATA ? static_cast<DWORD>(offset + taken) : 0;
+        const auto users = EnumerationList(ListKind::users, server.realm, "", offset == 0, [&] {
+            NameList names;
+            for (const machine::User& u : machine::ListUsers(server.realm)) names.push_back(u.name);
+            return std::optional<NameList>(std::move(names));
+        });
+        const std::function<void(Packer&, USER_INFO_0&, const std::string&)> fill =
+            [](Packer& p, USER_INFO_0& r, const std::string& name) { r.usri0_name = p.str(name); };
+        std::size_t next = 0;
+        const NET_API_STATUS status = ListRound<USER_INFO_0>(*users, offset, prefmaxlen, fill,
+                                                             bufptr, entriesread, totalentries, next);
+        if (resume_handle != nullptr) *resume_handle = static_cast<DWORD>(next);
         return status;
     });
 }

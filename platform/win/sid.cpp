@@ -30,7 +30,8 @@ std::string sid_to_string(const BYTE* sid) {
     char buffer[32];
     std::string text = "S-1-";
     if (authority >> 32) {
-        std::snprintf(buffer, sizeof buffer, "0x%012llX", static_cast<unsigned long long>(authority));
+        std::snprintf(buffer, sizeof buffer, "0x%012llX",
+                      static_cast<unsigned long long>(authority));
     } else {
         std::snprintf(buffer, sizeof buffer, "%llu", static_cast<unsigned long long>(authority));
     }
@@ -96,13 +97,15 @@ std::optional<Bytes> sid_parse(std::string_view text) {
                 sid[0] = SID_REVISION;
                 sid[1] = static_cast<BYTE>(alias.count);
                 std::memcpy(sid.data() + 2, alias.authority, 6);
-                for (int i = 0; i < alias.count; ++i) le_store32(sid.data() + 8 + 4 * i, alias.sub[i]);
+                for (int i = 0; i < alias.count; ++i)
+                    le_store32(sid.data() + 8 + 4 * i, alias.sub[i]);
                 return sid;
             }
         }
         return std::nullopt;
     }
-    if (text.size() < 4 || (text[0] != 'S' && text[0] != 's') || text[1] != '-') return std::nullopt;
+    if (text.size() < 4 || (text[0] != 'S' && text[0] != 's') || text[1] != '-')
+        return std::nullopt;
     std::vector<std::string_view> parts;
     std::size_t start = 2;
     while (true) {
@@ -200,14 +203,15 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI CopySid(DWORD destination_length, PSID 
                                                  PSID source) {
     std::size_t length = sid_length(as_bytes(source));
     if (length == 0) return fail(ERROR_INVALID_SID);
-    if (destination_length < length || destination == nullptr) return fail(ERROR_INSUFFICIENT_BUFFER);
+    if (destination_length < length || destination == nullptr)
+        return fail(ERROR_INSUFFICIENT_BUFFER);
     std::memmove(destination, source, length);
     return TRUE;
 }
 
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI AllocateAndInitializeSid(
-    PSID_IDENTIFIER_AUTHORITY authority, BYTE count, DWORD sub0, DWORD sub1, DWORD sub2,
-    DWORD sub3, DWORD sub4, DWORD sub5, DWORD sub6, DWORD sub7, PSID* sid) {
+    PSID_IDENTIFIER_AUTHORITY authority, BYTE count, DWORD sub0, DWORD sub1, DWORD sub2, DWORD sub3,
+    DWORD sub4, DWORD sub5, DWORD sub6, DWORD sub7, PSID* sid) {
     if (authority == nullptr || sid == nullptr || count > 8) return fail(ERROR_INVALID_PARAMETER);
     const DWORD subs[8] = {sub0, sub1, sub2, sub3, sub4, sub5, sub6, sub7};
     Bytes bytes(8 + 4 * count);
@@ -239,46 +243,95 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI CreateWellKnownSid(WELL_KNOWN_SID_TYPE 
     constexpr BYTE null_auth[6] = {0, 0, 0, 0, 0, 0};
     constexpr BYTE local_auth[6] = {0, 0, 0, 0, 0, 2};
     switch (type) {
-    case WinNullSid: made = sid_make(null_auth, {0}); break;
-    case WinWorldSid: made = sid_make(kWorld, {0}); break;
-    case WinLocalSid: made = sid_make(local_auth, {0}); break;
-    case WinCreatorOwnerSid: made = sid_make(kCreator, {SECURITY_CREATOR_OWNER_RID}); break;
-    case WinCreatorGroupSid: made = sid_make(kCreator, {SECURITY_CREATOR_GROUP_RID}); break;
-    case WinNtAuthoritySid: made = sid_make(kNt, {}); break;
-    case WinDialupSid: made = sid_make(kNt, {SECURITY_DIALUP_RID}); break;
-    case WinNetworkSid: made = sid_make(kNt, {SECURITY_NETWORK_RID}); break;
-    case WinBatchSid: made = sid_make(kNt, {SECURITY_BATCH_RID}); break;
-    case WinInteractiveSid: made = sid_make(kNt, {SECURITY_INTERACTIVE_RID}); break;
-    case WinServiceSid: made = sid_make(kNt, {SECURITY_SERVICE_RID}); break;
-    case WinAnonymousSid: made = sid_make(kNt, {SECURITY_ANONYMOUS_LOGON_RID}); break;
-    case WinAuthenticatedUserSid: made = sid_make(kNt, {SECURITY_AUTHENTICATED_USER_RID}); break;
-    case WinLocalSystemSid: made = sid_make(kNt, {SECURITY_LOCAL_SYSTEM_RID}); break;
-    case WinBuiltinDomainSid: made = sid_make(kNt, {SECURITY_BUILTIN_DOMAIN_RID}); break;
-    case WinBuiltinAdministratorsSid: builtin(DOMAIN_ALIAS_RID_ADMINS); break;
-    case WinBuiltinUsersSid: builtin(DOMAIN_ALIAS_RID_USERS); break;
-    case WinBuiltinGuestsSid: builtin(DOMAIN_ALIAS_RID_GUESTS); break;
-    case WinBuiltinPowerUsersSid: builtin(DOMAIN_ALIAS_RID_POWER_USERS); break;
-    case WinBuiltinAccountOperatorsSid: builtin(DOMAIN_ALIAS_RID_ACCOUNT_OPS); break;
-    case WinBuiltinSystemOperatorsSid: builtin(DOMAIN_ALIAS_RID_SYSTEM_OPS); break;
-    case WinBuiltinPrintOperatorsSid: builtin(DOMAIN_ALIAS_RID_PRINT_OPS); break;
-    case WinBuiltinBackupOperatorsSid: builtin(DOMAIN_ALIAS_RID_BACKUP_OPS); break;
-    case WinBuiltinReplicatorSid: builtin(DOMAIN_ALIAS_RID_REPLICATOR); break;
-    case WinAccountAdministratorSid:
-        if (!in_domain(DOMAIN_USER_RID_ADMIN)) return fail(ERROR_INVALID_PARAMETER);
-        break;
-    case WinAccountGuestSid:
-        if (!in_domain(DOMAIN_USER_RID_GUEST)) return fail(ERROR_INVALID_PARAMETER);
-        break;
-    case WinAccountDomainAdminsSid:
-        if (!in_domain(DOMAIN_GROUP_RID_ADMINS)) return fail(ERROR_INVALID_PARAMETER);
-        break;
-    case WinAccountDomainUsersSid:
-        if (!in_domain(DOMAIN_GROUP_RID_USERS)) return fail(ERROR_INVALID_PARAMETER);
-        break;
-    case WinAccountDomainGuestsSid:
-        if (!in_domain(DOMAIN_GROUP_RID_GUESTS)) return fail(ERROR_INVALID_PARAMETER);
-        break;
-    default: return fail(ERROR_INVALID_PARAMETER);
+        case WinNullSid:
+            made = sid_make(null_auth, {0});
+            break;
+        case WinWorldSid:
+            made = sid_make(kWorld, {0});
+            break;
+        case WinLocalSid:
+            made = sid_make(local_auth, {0});
+            break;
+        case WinCreatorOwnerSid:
+            made = sid_make(kCreator, {SECURITY_CREATOR_OWNER_RID});
+            break;
+        case WinCreatorGroupSid:
+            made = sid_make(kCreator, {SECURITY_CREATOR_GROUP_RID});
+            break;
+        case WinNtAuthoritySid:
+            made = sid_make(kNt, {});
+            break;
+        case WinDialupSid:
+            made = sid_make(kNt, {SECURITY_DIALUP_RID});
+            break;
+        case WinNetworkSid:
+            made = sid_make(kNt, {SECURITY_NETWORK_RID});
+            break;
+        case WinBatchSid:
+            made = sid_make(kNt, {SECURITY_BATCH_RID});
+            break;
+        case WinInteractiveSid:
+            made = sid_make(kNt, {SECURITY_INTERACTIVE_RID});
+            break;
+        case WinServiceSid:
+            made = sid_make(kNt, {SECURITY_SERVICE_RID});
+            break;
+        case WinAnonymousSid:
+            made = sid_make(kNt, {SECURITY_ANONYMOUS_LOGON_RID});
+            break;
+        case WinAuthenticatedUserSid:
+            made = sid_make(kNt, {SECURITY_AUTHENTICATED_USER_RID});
+            break;
+        case WinLocalSystemSid:
+            made = sid_make(kNt, {SECURITY_LOCAL_SYSTEM_RID});
+            break;
+        case WinBuiltinDomainSid:
+            made = sid_make(kNt, {SECURITY_BUILTIN_DOMAIN_RID});
+            break;
+        case WinBuiltinAdministratorsSid:
+            builtin(DOMAIN_ALIAS_RID_ADMINS);
+            break;
+        case WinBuiltinUsersSid:
+            builtin(DOMAIN_ALIAS_RID_USERS);
+            break;
+        case WinBuiltinGuestsSid:
+            builtin(DOMAIN_ALIAS_RID_GUESTS);
+            break;
+        case WinBuiltinPowerUsersSid:
+            builtin(DOMAIN_ALIAS_RID_POWER_USERS);
+            break;
+        case WinBuiltinAccountOperatorsSid:
+            builtin(DOMAIN_ALIAS_RID_ACCOUNT_OPS);
+            break;
+        case WinBuiltinSystemOperatorsSid:
+            builtin(DOMAIN_ALIAS_RID_SYSTEM_OPS);
+            break;
+        case WinBuiltinPrintOperatorsSid:
+            builtin(DOMAIN_ALIAS_RID_PRINT_OPS);
+            break;
+        case WinBuiltinBackupOperatorsSid:
+            builtin(DOMAIN_ALIAS_RID_BACKUP_OPS);
+            break;
+        case WinBuiltinReplicatorSid:
+            builtin(DOMAIN_ALIAS_RID_REPLICATOR);
+            break;
+        case WinAccountAdministratorSid:
+            if (!in_domain(DOMAIN_USER_RID_ADMIN)) return fail(ERROR_INVALID_PARAMETER);
+            break;
+        case WinAccountGuestSid:
+            if (!in_domain(DOMAIN_USER_RID_GUEST)) return fail(ERROR_INVALID_PARAMETER);
+            break;
+        case WinAccountDomainAdminsSid:
+            if (!in_domain(DOMAIN_GROUP_RID_ADMINS)) return fail(ERROR_INVALID_PARAMETER);
+            break;
+        case WinAccountDomainUsersSid:
+            if (!in_domain(DOMAIN_GROUP_RID_USERS)) return fail(ERROR_INVALID_PARAMETER);
+            break;
+        case WinAccountDomainGuestsSid:
+            if (!in_domain(DOMAIN_GROUP_RID_GUESTS)) return fail(ERROR_INVALID_PARAMETER);
+            break;
+        default:
+            return fail(ERROR_INVALID_PARAMETER);
     }
     if (sid == nullptr || *sid_size < made.size()) {
         *sid_size = static_cast<DWORD>(made.size());

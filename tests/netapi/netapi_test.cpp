@@ -103,6 +103,27 @@ TEST_F(NetApiWorld, EnumerationsPageBySizeAndResumeWhereTheyStopped) {
               203u);
 }
 
+TEST_F(NetApiWorld, AChangeBetweenRoundsIsSeenByTheNextRound) {
+    AddUsers(50);
+    DWORD resume = 0;
+    std::vector<std::string> names;
+    for (int round = 0;; ++round) {
+        LPBYTE buf = nullptr;
+        DWORD read = 0;
+        DWORD total = 0;
+        const NET_API_STATUS status =
+            NetUserEnum(u"\\\\CORPDC", 0, 0, &buf, 100, &read, &total, &resume);
+        ASSERT_TRUE(status == 0 || status == ERROR_MORE_DATA) << status;
+        for (DWORD i = 0; i < read; ++i)
+            names.push_back(Narrow(reinterpret_cast<USER_INFO_0*>(buf)[i].usri0_name));
+        NetApiBufferFree(buf);
+        if (round == 0) AccountWorld::AddUser(world.corp.id, "zz-late");
+        if (status == 0) break;
+    }
+    EXPECT_EQ(names.size(), 55u);
+    EXPECT_EQ(names.back(), "zz-late");
+}
+
 TEST_F(NetApiWorld, LocalGroupMembersCarryTheirSidAndKind) {
     LPBYTE buf = nullptr;
     DWORD read = 0;

@@ -59,10 +59,8 @@ TEST(Acl, AddAceHonoursTheStartingIndex) {
         DWORD index;
         std::vector<Ace> expected;
     } cases[] = {
-        {0, {kC, kA, kB}},
-        {1, {kA, kC, kB}},
-        {2, {kA, kB, kC}},
-        {7, {kA, kB, kC}},  // past the end appends
+        {0, {kC, kA, kB}},        {1, {kA, kC, kB}},
+        {2, {kA, kB, kC}},        {7, {kA, kB, kC}},  // past the end appends
         {MAXDWORD, {kA, kB, kC}},
     };
     Bytes source = MakeAcl({kC});

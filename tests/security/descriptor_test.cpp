@@ -10,7 +10,7 @@ std::optional<std::string> SidOrNull(PSID sid) {
 }
 
 class NtVectors : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vectors_ = LoadNtVectors();
         ASSERT_FALSE(vectors_.empty());
@@ -55,7 +55,8 @@ TEST_F(NtVectors, BuiltFromTheDecodedViewGiveTheSameBytes) {
         Bytes group = v.group ? Sid(*v.group) : Bytes{};
         SECURITY_DESCRIPTOR absolute;
         ASSERT_TRUE(InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION));
-        ASSERT_TRUE(SetSecurityDescriptorDacl(&absolute, TRUE, reinterpret_cast<PACL>(acl.data()), FALSE));
+        ASSERT_TRUE(
+            SetSecurityDescriptorDacl(&absolute, TRUE, reinterpret_cast<PACL>(acl.data()), FALSE));
         if (v.owner) {
             ASSERT_TRUE(SetSecurityDescriptorOwner(&absolute, owner.data(), FALSE));
         }

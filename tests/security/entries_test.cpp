@@ -46,7 +46,10 @@ const Case kCases[] = {
     {"DENY of a new trustee goes in front of everything",
      kStart,
      {{DENY_ACCESS, 0x1F01FF, NO_INHERITANCE, kC}},
-     {{1, 0, 0x1F01FF, kC}, {0, 0, 0x1200A9, kA}, {1, 0, 0x10000, kA}, {0, 3, 0x1F01FF, kB},
+     {{1, 0, 0x1F01FF, kC},
+      {0, 0, 0x1200A9, kA},
+      {1, 0, 0x10000, kA},
+      {0, 3, 0x1F01FF, kB},
       {0, 0x10, 0x120089, kA}}},
     {"DENY joins the trustee's deny of the same inheritance and moves it in front",
      kStart,
@@ -59,7 +62,10 @@ const Case kCases[] = {
     {"GRANT with other inheritance adds an ACE",
      kStart,
      {{GRANT_ACCESS, 0x1200A9, SUB_CONTAINERS_ONLY_INHERIT, kA}},
-     {{0, 0, 0x1200A9, kA}, {1, 0, 0x10000, kA}, {0, 3, 0x1F01FF, kB}, {0, 2, 0x1200A9, kA},
+     {{0, 0, 0x1200A9, kA},
+      {1, 0, 0x10000, kA},
+      {0, 3, 0x1F01FF, kB},
+      {0, 2, 0x1200A9, kA},
       {0, 0x10, 0x120089, kA}}},
     {"REVOKE drops the explicit ACEs only",
      kStart,
@@ -98,10 +104,11 @@ TEST(SetEntriesInAcl, AppliesEachModeAsNtDoes) {
             entries.push_back(entry);
         }
         PACL new_acl = nullptr;
-        ASSERT_EQ(SetEntriesInAclA(static_cast<ULONG>(entries.size()), entries.data(),
-                                   c.old_acl.empty() ? nullptr : reinterpret_cast<PACL>(old_acl.data()),
-                                   &new_acl),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            SetEntriesInAclA(static_cast<ULONG>(entries.size()), entries.data(),
+                             c.old_acl.empty() ? nullptr : reinterpret_cast<PACL>(old_acl.data()),
+                             &new_acl),
+            ERROR_SUCCESS);
         LocalBlock owned(new_acl);
         EXPECT_TRUE(IsValidAcl(new_acl));
         EXPECT_EQ(ReadAcl(new_acl), c.expected);

@@ -1,5 +1,8 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "machine/accounts.h"
 #include "security_values.h"
@@ -54,7 +57,7 @@ std::optional<Named> BySid(const std::string& sid_text, DWORD* error = nullptr) 
 // The local computer, a domain CORP whose controller is DC1, and accounts that test the order of
 // resolution: "bob" exists locally and in CORP, "alice" and "Domain Users" only in CORP.
 class Lookup : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         local_ = machine::LocalComputer();
         machine::RealmId local_realm = machine::AccountRealm(local_);
@@ -167,7 +170,8 @@ TEST_F(Lookup, UnknownAccountsAreNoneMapped) {
         EXPECT_FALSE(ByName(name, &error));
         EXPECT_EQ(error, ERROR_NONE_MAPPED);
     }
-    for (std::string sid : {std::string("S-1-5-21-1-2-3-1000"), local_.sid + "-4242", std::string("S-1-5-32-999")}) {
+    for (std::string sid :
+         {std::string("S-1-5-21-1-2-3-1000"), local_.sid + "-4242", std::string("S-1-5-32-999")}) {
         SCOPED_TRACE(sid);
         DWORD error = 0;
         EXPECT_FALSE(BySid(sid, &error));
@@ -196,8 +200,8 @@ TEST_F(Lookup, BuffersTooSmallReportTheSizesNeeded) {
     DWORD name_size = sizeof name;
     char short_domain[7] = "";
     domain_size = sizeof short_domain;
-    EXPECT_FALSE(LookupAccountSidA(nullptr, sid.data(), name, &name_size, short_domain,
-                                   &domain_size, &use));
+    EXPECT_FALSE(
+        LookupAccountSidA(nullptr, sid.data(), name, &name_size, short_domain, &domain_size, &use));
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(name_size, 15u);  // "Administrators" and its terminator
     EXPECT_EQ(domain_size, 8u);
@@ -207,8 +211,8 @@ TEST_F(Lookup, BuffersTooSmallReportTheSizesNeeded) {
     Bytes everyone = Sid("S-1-1-0");
     name_size = sizeof name;
     domain_size = 0;
-    EXPECT_FALSE(LookupAccountSidA(nullptr, everyone.data(), name, &name_size, nullptr,
-                                   &domain_size, &use));
+    EXPECT_FALSE(
+        LookupAccountSidA(nullptr, everyone.data(), name, &name_size, nullptr, &domain_size, &use));
     EXPECT_EQ(domain_size, 1u);
 }
 
@@ -264,4 +268,26 @@ TEST_F(Lookup, SetEntriesInAclResolvesTrusteesByName) {
     acl = nullptr;
     EXPECT_EQ(SetEntriesInAclA(1, &entry, nullptr, &acl), ERROR_NONE_MAPPED);
     EXPECT_EQ(acl, nullptr);
+}
+
+TEST(LookupStore, ADamagedDirectoryIsNotReportedAsAnUnknownAccount) {
+    TempMachine machine;
+    ASSERT_EQ(mkdir(machine.dir().c_str(), 0700), 0);
+    {
+        std::ofstream db(machine.database(), std::ios::binary);
+        db << std::string(8192, 'x');
+    }
+    Bytes sid = Sid("S-1-5-21-1-2-3-1000");
+    char name[256], domain[256];
+    DWORD name_size = sizeof name, domain_size = sizeof domain;
+    SID_NAME_USE use;
+    EXPECT_FALSE(
+        LookupAccountSidA(nullptr, sid.data(), name, &name_size, domain, &domain_size, &use));
+    EXPECT_EQ(GetLastError(), ERROR_BADDB);
+    BYTE out[SECURITY_MAX_SID_SIZE];
+    DWORD out_size = sizeof out;
+    domain_size = sizeof domain;
+    EXPECT_FALSE(
+        LookupAccountNameA(nullptr, "Everyone", out, &out_size, domain, &domain_size, &use));
+    EXPECT_EQ(GetLastError(), ERROR_BADDB);
 }

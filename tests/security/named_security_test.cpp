@@ -78,7 +78,8 @@ void MakeDir(const std::string& linux_path) { ASSERT_EQ(mkdir(linux_path.c_str()
 
 // What another program reads: the descriptor's bytes in hex, or "error N".
 std::string ReadInNewProcess(const std::string& nt_path) {
-    std::string command = std::string(BRACKWELL_BIN_DIR "/security_test_helper readsd '") + nt_path + "'";
+    std::string command =
+        std::string(BRACKWELL_BIN_DIR "/security_test_helper readsd '") + nt_path + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return "popen failed";
     char line[300000];
@@ -99,7 +100,7 @@ std::string Hex(const Bytes& bytes) {
 }
 
 class NamedSecurity : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         drive_ = machine_.MapDrive('T');
         // Let an unprivileged user reach the drive, so that its own refusals are the kernel's.
@@ -129,6 +130,21 @@ TEST_F(NamedSecurity, StoredNtDescriptorsReadBackAsDecoded) {
         EXPECT_EQ(r.dacl, v.dacl);
         EXPECT_EQ(r.bytes, v.bytes);
     }
+}
+
+TEST_F(NamedSecurity, ASharedFolderIsTheSameObjectByItsUncPath) {
+    MakeDir(Linux("data"));
+    MakeFile(Linux("data/f.txt"));
+    machine::Computer local = machine::LocalComputer();
+    machine::Share share;
+    share.computer = local.id;
+    share.name = "Data";
+    share.path = "T:\\data";
+    ASSERT_EQ(machine::AddShare(share), machine::Status::ok);
+    std::string unc = "\\\\" + local.name + "\\data\\f.txt";
+    ASSERT_EQ(SetDacl(unc, {{1, 0, 0x1F01FF, kEveryone}}), ERROR_SUCCESS);
+    EXPECT_EQ(Get(Nt("data\\f.txt")).dacl, (std::vector<Ace>{{1, 0, 0x1F01FF, kEveryone}}));
+    EXPECT_EQ(Get(unc).bytes, Get(Nt("data\\F.TXT")).bytes);
 }
 
 TEST_F(NamedSecurity, OnlyThePartsAskedForAreReturned) {
@@ -208,7 +224,7 @@ TEST_F(NamedSecurity, WithoutAnyDescriptorEverythingHasTheDriveDefault) {
         Read r = Get(Nt(c.path));
         ASSERT_EQ(r.error, ERROR_SUCCESS);
         EXPECT_EQ(r.dacl, (std::vector<Ace>{{0, c.flags, 0x1F01FF, kEveryone}}));
-        EXPECT_EQ(r.owner, kAdmins);  // root's files
+        EXPECT_EQ(r.owner, kAdmins);             // root's files
         EXPECT_FALSE(Attribute(Linux(c.path)));  // reading writes nothing
     }
 }
@@ -231,14 +247,14 @@ TEST_F(NamedSecurity, ObjectsInheritFromTheNearestAncestorByTheNtRules) {
     MakeFile(Linux("top/dir/sub/file.txt"));
     MakeDir(Linux("top/own"));
     MakeFile(Linux("top/own/file.txt"));
-    ASSERT_EQ(SetDacl(Nt("top"), {{1, 11, 0x10000000, g},  // deny, files and folders below only
-                                  {0, 3, 0x1200A9, a},     // folders and files
-                                  {0, 1, 0x1200A9, b},     // files only
-                                  {0, 2, 0x1200A9, c},     // folders only
-                                  {0, 7, 0x1200A9, d},     // one level only
-                                  {0, 9, 0xA0000000, e},   // files only, not the folder itself
-                                  {0, 10, 0x1200A9, f},    // folders only, not the folder itself
-                                  {0, 0, 0x1F01FF, h},     // this folder only
+    ASSERT_EQ(SetDacl(Nt("top"), {{1, 11, 0x10000000, g},    // deny, files and folders below only
+                                  {0, 3, 0x1200A9, a},       // folders and files
+                                  {0, 1, 0x1200A9, b},       // files only
+                                  {0, 2, 0x1200A9, c},       // folders only
+                                  {0, 7, 0x1200A9, d},       // one level only
+                                  {0, 9, 0xA0000000, e},     // files only, not the folder itself
+                                  {0, 10, 0x1200A9, f},      // folders only, not the folder itself
+                                  {0, 0, 0x1F01FF, h},       // this folder only
                                   {0, 0x13, 0x1200A9, i}}),  // an inherited ACE passes on too
               ERROR_SUCCESS);
     ASSERT_EQ(SetDacl(Nt("top\\own"), {{0, 1, 0x1301BF, h}}), ERROR_SUCCESS);
@@ -248,19 +264,40 @@ TEST_F(NamedSecurity, ObjectsInheritFromTheNearestAncestorByTheNtRules) {
         std::vector<Ace> dacl;
     } cases[] = {
         {"top\\file.txt",
-         {{1, 0, 0x10000000, g}, {0, 0, 0x1200A9, a}, {0, 0, 0x1200A9, b}, {0, 0, 0x1200A9, d},
-          {0, 0, 0xA0000000, e}, {0, 0, 0x1200A9, i}}},
+         {{1, 0, 0x10000000, g},
+          {0, 0, 0x1200A9, a},
+          {0, 0, 0x1200A9, b},
+          {0, 0, 0x1200A9, d},
+          {0, 0, 0xA0000000, e},
+          {0, 0, 0x1200A9, i}}},
         {"top\\dir",
-         {{1, 3, 0x10000000, g}, {0, 3, 0x1200A9, a}, {0, 9, 0x1200A9, b}, {0, 2, 0x1200A9, c},
-          {0, 0, 0x1200A9, d}, {0, 9, 0xA0000000, e}, {0, 2, 0x1200A9, f}, {0, 3, 0x1200A9, i}}},
+         {{1, 3, 0x10000000, g},
+          {0, 3, 0x1200A9, a},
+          {0, 9, 0x1200A9, b},
+          {0, 2, 0x1200A9, c},
+          {0, 0, 0x1200A9, d},
+          {0, 9, 0xA0000000, e},
+          {0, 2, 0x1200A9, f},
+          {0, 3, 0x1200A9, i}}},
         {"top\\dir\\sub",
-         {{1, 3, 0x10000000, g}, {0, 3, 0x1200A9, a}, {0, 9, 0x1200A9, b}, {0, 2, 0x1200A9, c},
-          {0, 9, 0xA0000000, e}, {0, 2, 0x1200A9, f}, {0, 3, 0x1200A9, i}}},
+         {{1, 3, 0x10000000, g},
+          {0, 3, 0x1200A9, a},
+          {0, 9, 0x1200A9, b},
+          {0, 2, 0x1200A9, c},
+          {0, 9, 0xA0000000, e},
+          {0, 2, 0x1200A9, f},
+          {0, 3, 0x1200A9, i}}},
         {"top\\dir\\file.txt",
-         {{1, 0, 0x10000000, g}, {0, 0, 0x1200A9, a}, {0, 0, 0x1200A9, b}, {0, 0, 0xA0000000, e},
+         {{1, 0, 0x10000000, g},
+          {0, 0, 0x1200A9, a},
+          {0, 0, 0x1200A9, b},
+          {0, 0, 0xA0000000, e},
           {0, 0, 0x1200A9, i}}},
         {"top\\dir\\sub\\file.txt",
-         {{1, 0, 0x10000000, g}, {0, 0, 0x1200A9, a}, {0, 0, 0x1200A9, b}, {0, 0, 0xA0000000, e},
+         {{1, 0, 0x10000000, g},
+          {0, 0, 0x1200A9, a},
+          {0, 0, 0x1200A9, b},
+          {0, 0, 0xA0000000, e},
           {0, 0, 0x1200A9, i}}},
         {"top\\own\\file.txt", {{0, 0, 0x1301BF, h}}},
     };
@@ -422,9 +459,10 @@ TEST_F(NamedSecurity, BadArgumentsAreRefused) {
               ERROR_INVALID_PARAMETER);
     Bytes broken = MakeAcl({{0, 0, 1, kEveryone}});
     broken[0] = 9;
-    EXPECT_EQ(SetNamedSecurityInfoA(Nt("f.txt").data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                    nullptr, nullptr, reinterpret_cast<PACL>(broken.data()), nullptr),
-              ERROR_INVALID_ACL);
+    EXPECT_EQ(
+        SetNamedSecurityInfoA(Nt("f.txt").data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, reinterpret_cast<PACL>(broken.data()), nullptr),
+        ERROR_INVALID_ACL);
     EXPECT_FALSE(Attribute(Linux("f.txt")));
 }
 
@@ -438,7 +476,8 @@ TEST_F(NamedSecurity, PrintersKeepTheirDescriptorInTheDirectory) {
     EXPECT_FALSE(ReadAcl(dacl).empty());
     LocalFree(sd);
 
-    std::vector<Ace> aces = {{1, 2, 0xF000C, "S-1-5-21-1-2-3-1000"}, {1, 9, 0x10000000, "S-1-5-21-1-2-3-1000"},
+    std::vector<Ace> aces = {{1, 2, 0xF000C, "S-1-5-21-1-2-3-1000"},
+                             {1, 9, 0x10000000, "S-1-5-21-1-2-3-1000"},
                              {0, 2, 0x20008, kEveryone}};
     Bytes acl = MakeAcl(aces);
     char name[] = "LaserJet";
@@ -458,15 +497,16 @@ TEST_F(NamedSecurity, PrintersKeepTheirDescriptorInTheDirectory) {
               ERROR_SUCCESS);
     EXPECT_EQ(ReadAcl(dacl), aces);
     LocalFree(sd);
-    EXPECT_EQ(GetNamedSecurityInfoA("\\\\ELSEWHERE\\LaserJet", SE_PRINTER, DACL_SECURITY_INFORMATION,
-                                    nullptr, nullptr, &dacl, nullptr, &sd),
-              ERROR_INVALID_PRINTER_NAME);
+    EXPECT_EQ(
+        GetNamedSecurityInfoA("\\\\ELSEWHERE\\LaserJet", SE_PRINTER, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &dacl, nullptr, &sd),
+        ERROR_INVALID_PRINTER_NAME);
 
     char unknown[] = "NoSuchPrinter";
     EXPECT_EQ(GetNamedSecurityInfoA(unknown, SE_PRINTER, DACL_SECURITY_INFORMATION, nullptr,
                                     nullptr, &dacl, nullptr, &sd),
               ERROR_INVALID_PRINTER_NAME);
-    EXPECT_EQ(SetNamedSecurityInfoA(unknown, SE_PRINTER, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                    reinterpret_cast<PACL>(acl.data()), nullptr),
+    EXPECT_EQ(SetNamedSecurityInfoA(unknown, SE_PRINTER, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, reinterpret_cast<PACL>(acl.data()), nullptr),
               ERROR_INVALID_PRINTER_NAME);
 }

@@ -38,9 +38,9 @@ inline std::vector<NtVector> LoadNtVectors() {
         if (!d["owner"].is_null()) v.owner = d["owner"].text;
         if (!d["group"].is_null()) v.group = d["group"].text;
         for (const jsonlite::Value& a : d["dacl"].items) {
-            v.dacl.push_back({static_cast<int>(a["type"].number), static_cast<int>(a["flags"].number),
-                              static_cast<DWORD>(std::stoul(a["mask"].text, nullptr, 16)),
-                              a["sid"].text});
+            v.dacl.push_back(
+                {static_cast<int>(a["type"].number), static_cast<int>(a["flags"].number),
+                 static_cast<DWORD>(std::stoul(a["mask"].text, nullptr, 16)), a["sid"].text});
         }
         out.push_back(std::move(v));
     }

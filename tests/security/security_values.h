@@ -2,12 +2,12 @@
 // tables of cases can say what goes in and what must come out.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "win/kernel.h"
 #include "win/security.h"

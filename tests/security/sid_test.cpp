@@ -18,8 +18,12 @@ const SidCase kSidCases[] = {
     {"S-1-5-21-3984653172-1380167674-707033525-1000",
      "S-1-5-21-3984653172-1380167674-707033525-1000", nullptr},
     {"S-1-22-2-50133", "S-1-22-2-50133", nullptr},
-    {"S-1-4294967295-1", "S-1-4294967295-1", "01010000ffffffff" "01000000"},
-    {"S-1-0x100000000-7", "S-1-0x000100000000-7", "0101000100000000" "07000000"},
+    {"S-1-4294967295-1", "S-1-4294967295-1",
+     "01010000ffffffff"
+     "01000000"},
+    {"S-1-0x100000000-7", "S-1-0x000100000000-7",
+     "0101000100000000"
+     "07000000"},
     {"S-1-5-1-2-3-4-5-6-7-8-9-10-11-12-13-14-15", "S-1-5-1-2-3-4-5-6-7-8-9-10-11-12-13-14-15",
      nullptr},
     {"WD", "S-1-1-0", nullptr},
@@ -155,8 +159,8 @@ TEST(Sid, EqualityComparesWholeSids) {
 TEST(Sid, AllocateAndInitializeTakesUpToEightSubAuthorities) {
     SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
     PSID sid = nullptr;
-    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS,
-                                         0, 0, 0, 0, 0, 0, &sid));
+    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                         DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &sid));
     EXPECT_EQ(SidText(sid), "S-1-5-32-544");
     EXPECT_EQ(FreeSid(sid), nullptr);
 

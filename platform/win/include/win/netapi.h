@@ -10,8 +10,11 @@
 // records and their strings; on success (and on ERROR_MORE_DATA) *bufptr owns it and the caller
 // gives it to NetApiBufferFree; on any other status *bufptr is NULL. Enumerations honour the
 // preferred size: a round returns the entries that fit (at least one) and 234 (ERROR_MORE_DATA)
-// while more remain; passing the resume handle back continues after the last entry returned,
-// in a stable order (the order in which the accounts were created; members by name).
+// while more remain; passing the resume handle back continues after the last entry returned.
+// Users, groups and global-group members come by name, local-group members in the order they
+// were added, logons in the order they began. A round that starts an enumeration (resume handle
+// 0) reads the list whole; later rounds page through that copy while the directory is unchanged,
+// so a long enumeration costs one read of the directory.
 //
 // Passwords are kept only as salted, iterated hashes; no call returns them and nothing logs them.
 // NetUserChangePassword is the way to check one: it fails with 86 (ERROR_INVALID_PASSWORD) when

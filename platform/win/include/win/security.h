@@ -104,11 +104,26 @@ struct SID {
 using PSID = void*;
 using PISID = SID*;
 
-#define SECURITY_NULL_SID_AUTHORITY {{0, 0, 0, 0, 0, 0}}
-#define SECURITY_WORLD_SID_AUTHORITY {{0, 0, 0, 0, 0, 1}}
-#define SECURITY_LOCAL_SID_AUTHORITY {{0, 0, 0, 0, 0, 2}}
-#define SECURITY_CREATOR_SID_AUTHORITY {{0, 0, 0, 0, 0, 3}}
-#define SECURITY_NT_AUTHORITY {{0, 0, 0, 0, 0, 5}}
+#define SECURITY_NULL_SID_AUTHORITY \
+    {                               \
+        { 0, 0, 0, 0, 0, 0 }        \
+    }
+#define SECURITY_WORLD_SID_AUTHORITY \
+    {                                \
+        { 0, 0, 0, 0, 0, 1 }         \
+    }
+#define SECURITY_LOCAL_SID_AUTHORITY \
+    {                                \
+        { 0, 0, 0, 0, 0, 2 }         \
+    }
+#define SECURITY_CREATOR_SID_AUTHORITY \
+    {                                  \
+        { 0, 0, 0, 0, 0, 3 }           \
+    }
+#define SECURITY_NT_AUTHORITY \
+    {                         \
+        { 0, 0, 0, 0, 0, 5 }  \
+    }
 
 constexpr DWORD SECURITY_NULL_RID = 0;
 constexpr DWORD SECURITY_WORLD_RID = 0;
@@ -190,7 +205,7 @@ using PSID_NAME_USE = SID_NAME_USE*;
 struct ACL {
     BYTE AclRevision;
     BYTE Sbz1;
-    WORD AclSize;   // bytes of the whole buffer, used and free
+    WORD AclSize;  // bytes of the whole buffer, used and free
     WORD AceCount;
     WORD Sbz2;
 };
@@ -369,8 +384,8 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI DeleteAce(PACL acl, DWORD ace_index);
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI AddAccessAllowedAce(PACL acl, DWORD ace_revision,
                                                              DWORD access_mask, PSID sid);
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI AddAccessAllowedAceEx(PACL acl, DWORD ace_revision,
-                                                               DWORD ace_flags,
-                                                               DWORD access_mask, PSID sid);
+                                                               DWORD ace_flags, DWORD access_mask,
+                                                               PSID sid);
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI AddAccessDeniedAce(PACL acl, DWORD ace_revision,
                                                             DWORD access_mask, PSID sid);
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI AddAccessDeniedAceEx(PACL acl, DWORD ace_revision,
@@ -378,21 +393,20 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI AddAccessDeniedAceEx(PACL acl, DWORD ac
                                                               PSID sid);
 
 // ---- Explicit access entries ----
-WINPLAT_EXTERN_C WINPLAT_API void WINAPI BuildExplicitAccessWithNameA(
-    PEXPLICIT_ACCESS_A explicit_access, LPSTR trustee_name, DWORD access_permissions,
-    ACCESS_MODE access_mode, DWORD inheritance);
+WINPLAT_EXTERN_C WINPLAT_API void WINAPI
+BuildExplicitAccessWithNameA(PEXPLICIT_ACCESS_A explicit_access, LPSTR trustee_name,
+                             DWORD access_permissions, ACCESS_MODE access_mode, DWORD inheritance);
 WINPLAT_EXTERN_C WINPLAT_API void WINAPI BuildTrusteeWithSidA(PTRUSTEE_A trustee, PSID sid);
 // Applies the entries in order to a copy of `old_acl` (NULL: an empty list) and returns the result
 // in *new_acl (LocalFree). Only explicit ACEs (without INHERITED_ACE) of the trustee are touched:
 //   SET_ACCESS     drops the trustee's allow and deny ACEs, then adds an allow ACE;
-//   GRANT_ACCESS   ORs the rights into the trustee's allow ACE of the same inheritance, else adds one;
-//   DENY_ACCESS    puts a deny ACE in front of every other ACE (joining the rights of the
+//   GRANT_ACCESS   ORs the rights into the trustee's allow ACE of the same inheritance, else adds
+//   one; DENY_ACCESS    puts a deny ACE in front of every other ACE (joining the rights of the
 //                  trustee's deny ACE of the same inheritance, which it replaces);
 //   REVOKE_ACCESS  drops the trustee's allow and deny ACEs.
 // New allow ACEs go behind the explicit ACEs and before inherited ones. A name that does not
 // resolve is ERROR_NONE_MAPPED; nothing is returned on failure.
-WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetEntriesInAclA(ULONG count,
-                                                           PEXPLICIT_ACCESS_A entries,
+WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetEntriesInAclA(ULONG count, PEXPLICIT_ACCESS_A entries,
                                                            PACL old_acl, PACL* new_acl);
 
 // ---- Security descriptors ----
@@ -404,8 +418,7 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetSecurityDescriptorLength(PSECURITY_
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetSecurityDescriptorControl(
     PSECURITY_DESCRIPTOR sd, SECURITY_DESCRIPTOR_CONTROL* control, LPDWORD revision);
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR sd,
-                                                                   LPBOOL dacl_present,
-                                                                   PACL* dacl,
+                                                                   LPBOOL dacl_present, PACL* dacl,
                                                                    LPBOOL dacl_defaulted);
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR sd,
                                                                     PSID* owner,
@@ -435,15 +448,17 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI MakeSelfRelativeSD(PSECURITY_DESCRIPTOR
 // SACL is not kept and comes back NULL). Errors: 2/3 missing path, 5 access denied, 1338 damaged
 // stored descriptor, 1801 unknown printer, 87 bad arguments.
 WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetNamedSecurityInfoA(
-    LPCSTR object_name, SE_OBJECT_TYPE object_type, SECURITY_INFORMATION security_info,
-    PSID* owner, PSID* group, PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* security_descriptor);
+    LPCSTR object_name, SE_OBJECT_TYPE object_type, SECURITY_INFORMATION security_info, PSID* owner,
+    PSID* group, PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* security_descriptor);
 // Replaces the parts named by `security_info` and writes the whole descriptor at once. A NULL DACL
 // with DACL_SECURITY_INFORMATION means "no access list" (everyone, full control), as on NT.
 // Errors as above, plus 1344 when the file system cannot hold the descriptor and 50 for a folder
 // that cannot keep one.
-WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(
-    LPSTR object_name, SE_OBJECT_TYPE object_type, SECURITY_INFORMATION security_info,
-    PSID owner, PSID group, PACL dacl, PACL sacl);
+WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(LPSTR object_name,
+                                                                SE_OBJECT_TYPE object_type,
+                                                                SECURITY_INFORMATION security_info,
+                                                                PSID owner, PSID group, PACL dacl,
+                                                                PACL sacl);
 
 // ---- Account lookups ----
 // The system name is NULL, "" or the local computer's name. Sizes are in bytes for the SID and in
@@ -455,8 +470,8 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI LookupAccountNameA(LPCSTR system_name, 
                                                             LPSTR referenced_domain,
                                                             LPDWORD referenced_domain_size,
                                                             PSID_NAME_USE use);
-WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI LookupAccountSidA(LPCSTR system_name, PSID sid,
-                                                           LPSTR name, LPDWORD name_size,
+WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI LookupAccountSidA(LPCSTR system_name, PSID sid, LPSTR name,
+                                                           LPDWORD name_size,
                                                            LPSTR referenced_domain,
                                                            LPDWORD referenced_domain_size,
                                                            PSID_NAME_USE use);

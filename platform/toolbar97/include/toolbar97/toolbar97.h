@@ -1,0 +1,122 @@
+// Docking toolbars: docks on the four sides of a form, toolbars that dock there, float or hide,
+// and the buttons and separators on them.
+//
+// A TDock97 is one side of a form's tool bar area. A TToolbar97 docks on the dock its DockedTo
+// names (none: it floats); its controls are its buttons and separators, in order. A button or
+// separator belongs to its owner (usually a form), not to the toolbar it sits on, and moves to
+// another toolbar with SetToolbar, keeping its glyph, hint, enabled state and click event; a
+// toolbar that is destroyed lets its controls go rather than destroying them.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QPixmap>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "vcl/forms.h"
+
+class QMenu;
+class QWidgetAction;
+class TToolbar97;
+
+enum TDockPosition { dpTop, dpBottom, dpLeft, dpRight };
+
+class TDock97 final : public QObject {
+public:
+    TDock97(TForm* form, TDockPosition position);
+    TForm* Form() const { return form_; }
+    TDockPosition Position() const { return position_; }
+    Qt::ToolBarArea Area() const;
+    bool BoundLines() const { return bound_lines_; }
+    void SetBoundLines(bool lines) { bound_lines_ = lines; }
+    QMenu* PopupMenu() const { return popup_; }
+    void SetPopupMenu(QMenu* popup) { popup_ = popup; }
+
+private:
+    TForm* form_;
+    TDockPosition position_;
+    bool bound_lines_ = false;
+    QMenu* popup_ = nullptr;
+};
+
+// What buttons and separators share: their place on a toolbar.
+class TToolbarItem97 {
+public:
+    TToolbar97* Toolbar() const { return toolbar_; }
+    // Appends the control to toolbar (taking it off the one it was on); null takes it off.
+    void SetToolbar(TToolbar97* toolbar);
+    QWidgetAction* Action() const { return action_; }
+
+protected:
+    TToolbarItem97(QWidget* self, QObject* owner);
+    ~TToolbarItem97();
+
+private:
+    friend class TToolbar97;
+    QWidget* self_;
+    QWidgetAction* action_;
+    TToolbar97* toolbar_ = nullptr;
+};
+
+class TToolbar97 final : public QToolBar {
+public:
+    TToolbar97(QObject* owner, TForm* form);
+    ~TToolbar97() override;
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    int Tag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
+    TDock97* DockedTo() const { return dock_; }
+    void SetDockedTo(TDock97* dock);
+    QMenu* PopupMenu() const { return popup_; }
+    void SetPopupMenu(QMenu* popup) { popup_ = popup; }
+    QObject* Owner() const { return owner_; }
+
+    int ControlCount() const;
+    QWidget* Controls(int index) const;
+    TToolbarItem97* Item(int index) const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QObject* owner_;
+    int tag_ = 0;
+    TDock97* dock_ = nullptr;
+    QMenu* popup_ = nullptr;
+};
+
+class TToolbarButton97 final : public QToolButton, public TToolbarItem97 {
+public:
+    explicit TToolbarButton97(QObject* owner);
+    QPixmap Glyph() const { return glyph_; }
+    void SetGlyph(const QPixmap& glyph);
+    int NumGlyphs() const { return num_glyphs_; }
+    void SetNumGlyphs(int count);
+    std::string Hint() const;
+    void SetHint(const std::string& hint);
+    bool ShowHint() const { return show_hint_; }
+    void SetShowHint(bool show);
+    std::function<void()> OnClick;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void UpdateIcon();
+    QPixmap glyph_;
+    int num_glyphs_ = 1;
+    bool show_hint_ = false;
+};
+
+class TToolbarSep97 final : public QWidget, public TToolbarItem97 {
+public:
+    explicit TToolbarSep97(QObject* owner);
+    QSize sizeHint() const override { return QSize(6, 22); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

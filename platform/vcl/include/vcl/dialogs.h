@@ -1,0 +1,74 @@
+// Message boxes of the windowed program, all through this one layer.
+//
+// MessageDlg shows a modal box with an icon by type and the given buttons and returns the modal
+// result of the button pressed; MessageBox is the flag-driven form (MB_* in, ID* out) that the
+// application object and the platform's MessageBoxA sink use. Tests install TDialogHook: while it
+// is installed nothing is shown; each box is recorded and answered with the next queued answer,
+// or with its default button when none is queued, so a GUI test never waits for a person.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "win/msgbox.h"
+
+class QWidget;
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+
+// A set of buttons, one bit per TMsgDlgBtn.
+class TMsgDlgButtons {
+public:
+    TMsgDlgButtons() = default;
+    TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons) {
+        for (TMsgDlgBtn b : buttons) bits_ |= 1u << b;
+    }
+    bool Contains(TMsgDlgBtn b) const { return (bits_ >> b) & 1u; }
+    bool operator==(const TMsgDlgButtons&) const = default;
+
+private:
+    unsigned bits_ = 0;
+};
+
+// Modal results, shared with forms and buttons.
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+constexpr int mrAbort = 3;
+constexpr int mrRetry = 4;
+constexpr int mrIgnore = 5;
+constexpr int mrYes = 6;
+constexpr int mrNo = 7;
+constexpr int mrAll = 8;
+constexpr int mrNoToAll = 9;
+constexpr int mrYesToAll = 10;
+
+int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int help_context);
+void ShowMessage(const std::string& msg);
+
+// The flag form takes MB_* flags and answers ID* results (win/msgbox.h).
+int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags);
+
+// What a recorded box looked like.
+struct TShownDialog {
+    std::string caption;
+    std::string text;
+    TMsgDlgType type = mtCustom;
+    TMsgDlgButtons buttons;
+    int answer = mrNone;
+};
+
+class TDialogHook {
+public:
+    static void Install();   // from now on, record and answer instead of showing
+    static void Remove();    // show boxes again; clears the queue and the record
+    static bool Installed();
+    static void PushAnswer(int modal_result);  // the answer to the next box
+    static std::vector<TShownDialog> Shown();   // every box since Install, oldest first
+    static void ClearShown();
+
+    // Used by the layer itself: true and the answer when the hook takes this box.
+    static bool Take(TShownDialog& box, int default_answer);
+};

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QScrollBar>
+
+#include "components/list_box_tabs.h"
+#include "gui_test_support.h"
+
+namespace {
+int FiveEach(std::string_view text) { return static_cast<int>(text.size()) * 5; }
+}  // namespace
+
+TEST(TabbedTextWidth, TabsStopAtTheStopsOrTheirMultiples) {
+    struct Case {
+        const char* text;
+        std::vector<int> stops;
+        int width;
+    } cases[] = {
+        {"abc", {}, 15},
+        {"ab\tc", {}, 45},           // default spacing 40
+        {"abcdefghi\tc", {}, 85},    // 45 passes the first default stop
+        {"ab\tc", {30}, 35},         // one stop repeats
+        {"abcdefgh\tc", {30}, 65},
+        {"a\tb\tc", {20, 50}, 55},
+        {"a\tb\tc\td", {20, 50}, 95},  // past the last stop: every 40 on from it
+        {"abcdefgh\tx", {20, 50}, 55},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TabbedTextWidth(c.text, c.stops, 40, FiveEach), c.width) << c.text;
+}
+
+TEST(ListBoxTabs, StopsConvertBetweenDialogUnitsAndPixels) {
+    TListBoxTabs box(nullptr);
+    ASSERT_EQ(box.DialogBaseX(), 8);
+    box.SetTabsDlg({10, 20});
+    EXPECT_EQ(box.TabHigh(), 1);
+    EXPECT_EQ(box.TabStopPix(0), 20);
+    EXPECT_EQ(box.TabStopPix(1), 40);
+    box.SetTabsPix({100});
+    EXPECT_EQ(box.TabHigh(), 0);
+    EXPECT_EQ(box.TabStopDlg(0), 50);
+    EXPECT_EQ(box.TabStopPix(0), 100);
+    box.SetTabsPix({1, 3});  // 0.5 and 1.5 dialog units round to even
+    EXPECT_EQ(box.TabStopDlg(0), 0);
+    EXPECT_EQ(box.TabStopDlg(1), 2);
+
+    std::vector<int> many(45);
+    for (int i = 0; i < 45; ++i) many[static_cast<std::size_t>(i)] = 4 * (i + 1);
+    box.SetTabsDlg(many);
+    EXPECT_EQ(box.TabHigh(), 40);
+    EXPECT_EQ(box.TabStopPix(40), 8 * 41);
+    box.SetTabsDlg({});
+    EXPECT_EQ(box.TabHigh(), -1);
+}
+
+TEST(ListBoxTabs, ExtentWidensOnAddShrinksOnDeleteAndClearsToZero) {
+    TListBoxTabs box(nullptr);
+    box.resize(120, 100);
+    box.SetTabsPix({80});
+    QFontMetrics metrics(box.font());
+    const std::string short_item = "Guest\tBuilt-in";
+    const std::string wide_item = "Administrator\tBuilt-in account for administering the computer";
+    box.Add(short_item);
+    int short_extent = box.TextExtent(short_item);
+    EXPECT_EQ(box.ScrollWidth(), short_extent);
+    EXPECT_EQ(short_extent, metrics.horizontalAdvance("X") + 80 + metrics.horizontalAdvance("Built-in"));
+    box.Add(wide_item);
+    EXPECT_EQ(box.ScrollWidth(), box.TextExtent(wide_item));
+    box.show();
+    Settle();
+    EXPECT_GT(box.horizontalScrollBar()->maximum(), 0);  // wider than the box: it scrolls sideways
+    SaveScreenshot(&box, "list_box_tabs");
+
+    box.Delete(1);
+    EXPECT_EQ(box.ScrollWidth(), short_extent);
+    QFont bigger = box.font();
+    bigger.setPointSize(bigger.pointSize() * 2);
+    box.setFont(bigger);
+    EXPECT_EQ(box.ScrollWidth(), box.TextExtent(short_item));
+    EXPECT_GT(box.ScrollWidth(), short_extent);
+    box.Clear();
+    EXPECT_EQ(box.ScrollWidth(), 0);
+}
+
+TEST(ListBoxTabs, ItemsArrivingAsMessagesAreMeasuredToo) {
+    TListBoxTabs box(nullptr);
+    box.SetTabsPix({40});
+    const char* item = "Users\tOrdinary users";
+    box.Perform(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    EXPECT_EQ(box.ScrollWidth(), box.TextExtent(item));
+    box.Perform(LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("x"));
+    EXPECT_EQ(box.ScrollWidth(), box.TextExtent(item));  // a narrower item never narrows it
+    box.Perform(LB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(box.ScrollWidth(), 0);
+}
