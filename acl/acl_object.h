@@ -18,7 +18,7 @@
 #include "win/security.h"
 
 class AclObject {
-public:
+  public:
     // The members of the dispatch interface.
     SHORT Count() const;
     LONG GetRights(SHORT index) const;
@@ -44,7 +44,7 @@ public:
 
     const CAclEntryList& entries() const { return m_entries; }
 
-private:
+  private:
     void CheckIndex(SHORT index) const;
     void Reload();
 

@@ -1,12 +1,12 @@
 // The control's operations below COM where only they can be reached: a list whose size cannot be
 // read, and an object without any list.
-#include <gtest/gtest.h>
+#include "acl_object.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
-#include "acl_object.h"
 #include "machine/accounts.h"
 #include "support/temp_machine.h"
 #include "win/kernel.h"
