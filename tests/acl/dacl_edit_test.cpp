@@ -19,7 +19,7 @@ constexpr BYTE A = kAceTypeAllowed;
 constexpr BYTE D = kAceTypeDenied;
 
 AceRecord Ace(BYTE type, BYTE flags, DWORD mask, const std::vector<BYTE>& sid) {
-    return AceRecord{type, flags, mask, sid};
+    return MakeAceRecord(type, flags, mask, sid);
 }
 
 enum class Write { Directory, File, Printer };
