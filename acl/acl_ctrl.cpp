@@ -11,8 +11,7 @@ BOOL UpdateAclCtrlRegistry(BOOL bRegister) {
     if (bRegister)
         return AfxOleRegisterControlClass(AfxGetInstanceHandle(), CLSID_Acl, kAclCtrlProgId,
                                           IDS_ACL, IDB_ACL, afxRegApartmentThreading,
-                                          kAclMiscStatus, LIBID_ACLLib, kAclLibMajor,
-                                          kAclLibMinor);
+                                          kAclMiscStatus, LIBID_ACLLib, kAclLibMajor, kAclLibMinor);
     return AfxOleUnregisterClass(CLSID_Acl, kAclCtrlProgId);
 }
 
@@ -45,14 +44,13 @@ const mfc::DispatchMap& CAclCtrl::GetDispatchMap() const {
         mfc::DispFunction<&CAclCtrl::AddItem, VT_I2, VT_BSTR, VT_I4>("AddItem", dispidAddItem),
         mfc::DispFunction<&CAclCtrl::DeleteItem, VT_I2, VT_I2>("DeleteItem", dispidDeleteItem),
         mfc::DispFunction<&CAclCtrl::SetPathName, VT_I4, VT_BSTR, VT_BOOL>("SetPathName",
-                                                                          dispidSetPathName),
+                                                                           dispidSetPathName),
         mfc::DispFunction<&CAclCtrl::SetPrinterName, VT_I4, VT_BSTR>("SetPrinterName",
                                                                      dispidSetPrinterName),
-        mfc::DispProperty<&CAclCtrl::GetRights, &CAclCtrl::SetRights, VT_I4, VT_I2>(
-            "Rights", dispidRights),
+        mfc::DispProperty<&CAclCtrl::GetRights, &CAclCtrl::SetRights, VT_I4, VT_I2>("Rights",
+                                                                                    dispidRights),
         mfc::DispProperty<&CAclCtrl::GetNames, nullptr, VT_BSTR, VT_I2>("Names", dispidNames),
-        mfc::DispProperty<&CAclCtrl::GetDetails, nullptr, VT_BSTR, VT_I2>("Details",
-                                                                          dispidDetails),
+        mfc::DispProperty<&CAclCtrl::GetDetails, nullptr, VT_BSTR, VT_I2>("Details", dispidDetails),
     };
     return map;
 }

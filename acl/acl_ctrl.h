@@ -15,7 +15,7 @@
 class CAclCtrl : public COleControl {
     DECLARE_DYNCREATE(CAclCtrl)
 
-public:
+  public:
     CAclCtrl();
     ~CAclCtrl() override;
 
@@ -41,7 +41,7 @@ public:
     std::string GetNames(SHORT index);
     std::string GetDetails(SHORT index);
 
-private:
+  private:
     // Runs one member, turning the control's errors into raised control errors.
     template <class F>
     auto Guard(F&& member) -> decltype(member());

@@ -25,7 +25,7 @@ constexpr DWORD kAclErrDecodePrinter = 2005;
 constexpr DWORD kAclErrorBase = 0x800A0000;
 
 class AclError : public std::exception {
-public:
+  public:
     AclError(DWORD number, std::string description)
         : m_number(number), m_description(std::move(description)) {}
 
@@ -38,7 +38,7 @@ public:
     DWORD lastError() const { return m_number >= 1000 ? m_number : scode(); }
     const char* what() const noexcept override { return m_description.c_str(); }
 
-private:
+  private:
     DWORD m_number;
     std::string m_description;
 };

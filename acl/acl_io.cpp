@@ -86,7 +86,8 @@ DWORD BuildAcl(const AceList& aces, BYTE revision, LocalAcl& out) {
         if (!ace.sid.empty()) std::memcpy(buffer.data() + 8, ace.sid.data(), ace.sid.size());
         if (!ace.extra.empty())
             std::memcpy(buffer.data() + 8 + ace.sid.size(), ace.extra.data(), ace.extra.size());
-        if (!AddAce(acl.get(), revision ? revision : ACL_REVISION, MAXDWORD, buffer.data(), aceSize))
+        if (!AddAce(acl.get(), revision ? revision : ACL_REVISION, MAXDWORD, buffer.data(),
+                    aceSize))
             return GetLastError();
     }
     out = std::move(acl);

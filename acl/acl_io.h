@@ -23,11 +23,11 @@ using LocalPtr = std::unique_ptr<void, LocalFreeDeleter>;
 
 // An access list in a block of its own.
 class LocalAcl {
-public:
+  public:
     PACL get() const { return static_cast<PACL>(m_block.get()); }
     void reset(void* block) { m_block.reset(block); }
 
-private:
+  private:
     LocalPtr m_block;
 };
 

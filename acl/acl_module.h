@@ -10,7 +10,7 @@
 #include "mfc/mfc.h"
 
 class CAclModule : public COleControlModule {
-public:
+  public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 };

@@ -63,8 +63,7 @@ DWORD ResolveAccount(const std::string& fullName, std::vector<BYTE>& sid) {
     char domain[256];
     DWORD domainSize = sizeof domain;
     SID_NAME_USE use = SidTypeUnknown;
-    if (!LookupAccountNameA(nullptr, fullName.c_str(), buffer, &sidSize, domain, &domainSize,
-                            &use))
+    if (!LookupAccountNameA(nullptr, fullName.c_str(), buffer, &sidSize, domain, &domainSize, &use))
         return GetLastError();
     switch (use) {
         case SidTypeDomain:
@@ -164,13 +163,15 @@ LONG AclObject::SetPathName(const std::string& pathName, BOOL isDir) {
     SecurityRead read;
     const DWORD err = ReadDacl(path, SE_FILE_OBJECT, read);
     if (err != ERROR_SUCCESS)
-        throw AclError(kAclErrReadPath,
-                       WithNumber("Failed to Set Path (Failed to Read Security Info) Error = ", err));
+        throw AclError(
+            kAclErrReadPath,
+            WithNumber("Failed to Set Path (Failed to Read Security Info) Error = ", err));
     if (read.dacl) {
         try {
             DecodePathAcl(read.dacl);
         } catch (...) {
-            throw AclError(kAclErrDecodePath, "Failed to Set Path (Exception thrown during Decode)");
+            throw AclError(kAclErrDecodePath,
+                           "Failed to Set Path (Exception thrown during Decode)");
         }
     }
     return 0;
@@ -185,9 +186,9 @@ LONG AclObject::SetPrinterName(const std::string& name) {
     SecurityRead read;
     const DWORD err = ReadDacl(printer, SE_PRINTER, read);
     if (err != ERROR_SUCCESS)
-        throw AclError(kAclErrReadPrinter,
-                       WithNumber("Failed to Set Printer (Failed to Read Security Info) Error = ",
-                                  err));
+        throw AclError(
+            kAclErrReadPrinter,
+            WithNumber("Failed to Set Printer (Failed to Read Security Info) Error = ", err));
     if (read.dacl) {
         try {
             DecodePrinterAcl(read.dacl);
@@ -226,8 +227,10 @@ void AclObject::DecodePrinterAcl(PACL dacl) {
 }
 
 void AclObject::Reload() {
-    if (m_bPrinter) SetPrinterName(m_strPrinter);
-    else SetPathName(m_strPath, m_bIsDir);
+    if (m_bPrinter)
+        SetPrinterName(m_strPrinter);
+    else
+        SetPathName(m_strPath, m_bIsDir);
 }
 
 SHORT AclObject::AddItem(const std::string& name, LONG rights) {
@@ -292,8 +295,10 @@ DWORD AclObject::SetAccountPathRights(const std::string& name, TRightsCode right
             aces = DaclEveryoneFullControl(m_bIsDir ? DaclObject::Directory : DaclObject::File,
                                            EveryoneSid());
         }
-        if (m_bIsDir) DaclSetDirectoryRights(aces, sid, rights);
-        else fileAce = DaclSetFileRights(aces, sid, rights);
+        if (m_bIsDir)
+            DaclSetDirectoryRights(aces, sid, rights);
+        else
+            fileAce = DaclSetFileRights(aces, sid, rights);
 
         LocalAcl acl;
         err = BuildAcl(aces, revision, acl);

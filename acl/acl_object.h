@@ -18,7 +18,7 @@
 #include "win/security.h"
 
 class AclObject {
-public:
+  public:
     // The members of the dispatch interface.
     SHORT Count() const;
     LONG GetRights(SHORT index) const;
@@ -36,12 +36,16 @@ public:
     DWORD SetAccountPrinterRights(const std::string& name, DWORD code);
     DWORD RemoveAccountAces(const std::string& name);
 
-    const CAclEntryList& entries() const { return m_entries; }
-
-private:
-    void CheckIndex(SHORT index) const;
+    // Fill the (emptied) entry list from a list read from the loaded object. A list whose size
+    // cannot be read shows "GetAclInformation Failed, GetLastError= n" in a message box captioned
+    // "ACL Error" and leaves the entries empty; any other failure is thrown.
     void DecodePathAcl(PACL dacl);
     void DecodePrinterAcl(PACL dacl);
+
+    const CAclEntryList& entries() const { return m_entries; }
+
+  private:
+    void CheckIndex(SHORT index) const;
     void Reload();
 
     BOOL m_bIsDir = FALSE;

@@ -7,7 +7,7 @@
 class CAclPropPage : public COlePropertyPage {
     DECLARE_DYNCREATE(CAclPropPage)
 
-public:
+  public:
     CAclPropPage();
     ~CAclPropPage() override;
 

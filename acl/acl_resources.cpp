@@ -45,10 +45,10 @@ std::vector<std::string> AclBitmapRows() {
 
 // The 16 colours of the standard palette, in order.
 const std::vector<DWORD> kPalette = {
-    RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
-    RGB(0, 0, 128),   RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
-    RGB(128, 128, 128), RGB(255, 0, 0), RGB(0, 255, 0),   RGB(255, 255, 0),
-    RGB(0, 0, 255),   RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255),
+    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
+    RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
+    RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+    RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255),
 };
 // One key per palette entry; the picture uses black, light grey, red, green and white.
 const std::string kKeys = "#mgobpt.dRGyBMcW";
@@ -64,15 +64,15 @@ const mfc::ModuleResources g_resources(
     },
     {
         {IDD_PROPPAGE_ACL,
-         mfc::DialogTemplate{WS_CHILD | DS_SETFONT,
-                             250,
-                             62,
-                             "MS Sans Serif",
-                             8,
-                             {mfc::DialogItem{"STATIC", WS_CHILD | WS_VISIBLE | SS_LEFT, 42, 23,
-                                              165, 16, -1,
-                                              "There are no design time properties for this "
-                                              "control."}}}},
+         mfc::DialogTemplate{
+             WS_CHILD | DS_SETFONT,
+             250,
+             62,
+             "MS Sans Serif",
+             8,
+             {mfc::DialogItem{"STATIC", WS_CHILD | WS_VISIBLE | SS_LEFT, 42, 23, 165, 16, -1,
+                              "There are no design time properties for this "
+                              "control."}}}},
     });
 
 }  // namespace

@@ -37,19 +37,31 @@ constexpr TYPELIB_IMPL_DATA kAclImpls[] = {
 };
 
 constexpr TYPELIB_TYPE_DATA kTypes[] = {
-    {TKIND_DISPATCH, DIID__DAcl, "_DAcl", "Dispatch interface for Acl Control", 0,
-     TYPEFLAG_FHIDDEN, 0, 0, kDAclFuncs, 8, kDAclVars, 1, nullptr, 0},
-    {TKIND_DISPATCH, DIID__DAclEvents, "_DAclEvents", "Event interface for Acl Control", 0, 0, 0,
-     0, nullptr, 0, nullptr, 0, nullptr, 0},
-    {TKIND_COCLASS, CLSID_Acl, "Acl", "Acl Control", 0, TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL,
-     0, 0, nullptr, 0, nullptr, 0, kAclImpls, 2},
+    {TKIND_DISPATCH, DIID__DAcl, "_DAcl", "Dispatch interface for Acl Control", 0, TYPEFLAG_FHIDDEN,
+     0, 0, kDAclFuncs, 8, kDAclVars, 1, nullptr, 0},
+    {TKIND_DISPATCH, DIID__DAclEvents, "_DAclEvents", "Event interface for Acl Control", 0, 0, 0, 0,
+     nullptr, 0, nullptr, 0, nullptr, 0},
+    {TKIND_COCLASS, CLSID_Acl, "Acl", "Acl Control", 0, TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL, 0,
+     0, nullptr, 0, nullptr, 0, kAclImpls, 2},
 };
 
 constexpr const char* kImports[] = {"stdole2.tlb"};
 
 }  // namespace
 
-extern "C" WINPLAT_API const TYPELIB_DATA TypeLibResource1 = {
-    TYPELIB_DATA_MAGIC, TYPELIB_DATA_FORMAT, LIBID_ACLLib, kAclLibMajor, kAclLibMinor,
-    kAclLibLocale, SYS_WIN32, LIBFLAG_FCONTROL, "ACLLib", "Acl ActiveX Control module", "Acl.hlp",
-    0, kTypes, 3, kImports, 1};
+extern "C" WINPLAT_API const TYPELIB_DATA TypeLibResource1 = {TYPELIB_DATA_MAGIC,
+                                                              TYPELIB_DATA_FORMAT,
+                                                              LIBID_ACLLib,
+                                                              kAclLibMajor,
+                                                              kAclLibMinor,
+                                                              kAclLibLocale,
+                                                              SYS_WIN32,
+                                                              LIBFLAG_FCONTROL,
+                                                              "ACLLib",
+                                                              "Acl ActiveX Control module",
+                                                              "Acl.hlp",
+                                                              0,
+                                                              kTypes,
+                                                              3,
+                                                              kImports,
+                                                              1};

@@ -26,10 +26,11 @@ AceList DaclEveryoneFullControl(DaclObject kind, const std::vector<BYTE>& everyo
             return {MakeAceRecord(kAceTypeAllowed, 0, kFileAllAccess, everyoneSid)};
         case DaclObject::Directory:
             return {MakeAceRecord(kAceTypeAllowed, kAceFlagObjectInherit | kAceFlagContainerInherit,
-                              kFileAllAccess, everyoneSid)};
+                                  kFileAllAccess, everyoneSid)};
         case DaclObject::Printer:
-            return {MakeAceRecord(kAceTypeAllowed, kDocumentAceFlags, kGenericAll, everyoneSid),
-                    MakeAceRecord(kAceTypeAllowed, kPrinterAceFlags, kPrinterAllAccess, everyoneSid)};
+            return {
+                MakeAceRecord(kAceTypeAllowed, kDocumentAceFlags, kGenericAll, everyoneSid),
+                MakeAceRecord(kAceTypeAllowed, kPrinterAceFlags, kPrinterAllAccess, everyoneSid)};
     }
     return {};
 }
@@ -48,11 +49,11 @@ void DaclSetDirectoryRights(AceList& aces, const std::vector<BYTE>& sid, TRights
     const DWORD fileMask = FileCodeToGenericMask(fileDeny ? kPermAll : filePart);
     if (fileMask != 0) {
         added.push_back(MakeAceRecord(fileDeny ? kAceTypeDenied : kAceTypeAllowed,
-                                  kAceFlagObjectInherit | kAceFlagInheritOnly, fileMask, sid));
+                                      kAceFlagObjectInherit | kAceFlagInheritOnly, fileMask, sid));
     }
     const DWORD dirMask = DirCodeToMask(dirDeny ? kPermAll << kDirPartShift : dirPart);
-    added.push_back(MakeAceRecord(dirDeny ? kAceTypeDenied : kAceTypeAllowed, kAceFlagContainerInherit,
-                              dirMask, sid));
+    added.push_back(MakeAceRecord(dirDeny ? kAceTypeDenied : kAceTypeAllowed,
+                                  kAceFlagContainerInherit, dirMask, sid));
 
     DaclRemoveAccount(aces, sid);
     PlaceAces(aces, std::move(added));

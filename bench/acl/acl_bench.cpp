@@ -28,8 +28,8 @@ struct Fixture {
     Fixture() {
         tree = benchtree::GenerateTree('T', machine.MapDrive('T'));
         void* module = dlopen(ACL_MODULE, RTLD_NOW | RTLD_LOCAL);
-        auto* reg = module ? reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"))
-                           : nullptr;
+        auto* reg =
+            module ? reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer")) : nullptr;
         if (!reg || reg() != S_OK) throw std::runtime_error("cannot register " ACL_MODULE);
         dlclose(module);
         CoInitialize(nullptr);

@@ -32,9 +32,9 @@ TEST(AclDesign, DrawsTheGreyFaceWithEdgesAndThePictureOverTheInside) {
                            inner.top + (2 * by + 1) * inner.Height() / 64);
     };
     EXPECT_EQ(at(3, 28), kBlack);
-    EXPECT_EQ(at(6, 21), kWhite);                 // the A's left stroke
-    EXPECT_EQ(at(8, 6), RGB(255, 0, 0));          // the red square
-    EXPECT_EQ(at(18, 14), RGB(0, 255, 0));        // the green one
+    EXPECT_EQ(at(6, 21), kWhite);           // the A's left stroke
+    EXPECT_EQ(at(8, 6), RGB(255, 0, 0));    // the red square
+    EXPECT_EQ(at(18, 14), RGB(0, 255, 0));  // the green one
 }
 
 TEST(AclDesign, ThePropertiesVerbShowsOneEmptyPage) {

@@ -1,7 +1,6 @@
 // The control's errors as hosts see them: DISP_E_EXCEPTION with the control's code and fixed
 // description, and the thread's last error as the control left it.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "acl_fixture.h"
@@ -13,7 +12,7 @@ using namespace acltest;
 namespace {
 
 class AclErrors : public AclControlTest {
-protected:
+  protected:
     void ExpectError(const Outcome& o, DWORD scode, const std::string& description,
                      DWORD lastError) {
         EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
@@ -50,9 +49,9 @@ TEST_F(AclErrors, AMissingPathIs1003WithTheSystemNumber) {
     const std::string file = MakeFile("here.txt");
     Load(file, false);
     ASSERT_GT(Count(), 0);
-    ExpectError(Invoke(dispidSetPathName, DISPATCH_METHOD,
-                       {Arg::Text(Ntfs("gone.txt")), Arg::Bool(false)}),
-                0x800A03EB, "Failed to Set Path (Failed to Read Security Info) Error = 2", 1003);
+    ExpectError(
+        Invoke(dispidSetPathName, DISPATCH_METHOD, {Arg::Text(Ntfs("gone.txt")), Arg::Bool(false)}),
+        0x800A03EB, "Failed to Set Path (Failed to Read Security Info) Error = 2", 1003);
     EXPECT_EQ(Count(), 0);
     ExpectError(Invoke(dispidSetPathName, DISPATCH_METHOD,
                        {Arg::Text(Ntfs("nodir\\gone.txt")), Arg::Bool(false)}),
@@ -68,9 +67,9 @@ TEST_F(AclErrors, PathsOffAnNtfsVolumeAre1008AndKeepTheLoadedObject) {
     machine::MapDrive('P', "/proc");  // a file system that cannot keep descriptors
     Load(file, false);
     const std::vector<Entry> before = Entries();
-    for (const std::string& path : {std::string("\\\\server\\share\\dir"), std::string("P:\\"),
-                                   std::string("P:\\self"), std::string("Q:\\unmapped"),
-                                   std::string("")}) {
+    for (const std::string& path :
+         {std::string("\\\\server\\share\\dir"), std::string("P:\\"), std::string("P:\\self"),
+          std::string("Q:\\unmapped"), std::string("")}) {
         SCOPED_TRACE(path);
         ExpectError(Invoke(dispidSetPathName, DISPATCH_METHOD, {Arg::Text(path), Arg::Bool(true)}),
                     0x800A03F0, "Path is not NTFS", 1008);
@@ -86,8 +85,8 @@ TEST_F(AclErrors, ChangesBeforeAnyLoadAre1001And381) {
                 0x800A03E9, "Failed to Account Permission.", 1001);
     ExpectError(Invoke(dispidDeleteItem, DISPATCH_METHOD, {Arg::Short(0)}), 0x800A017D,
                 "Index out of range", 0x800A017D);
-    ExpectError(Put(dispidRights, {Arg::Short(0)}, Arg::Long(5)), 0x800A017D,
-                "Index out of range", 0x800A017D);
+    ExpectError(Put(dispidRights, {Arg::Short(0)}, Arg::Long(5)), 0x800A017D, "Index out of range",
+                0x800A017D);
 }
 
 TEST_F(AclErrors, WritersThatFailRaiseTheirMembersErrors) {

@@ -72,8 +72,8 @@ std::ostream& operator<<(std::ostream& out, const Ace& ace) {
 }
 
 std::ostream& operator<<(std::ostream& out, const Entry& entry) {
-    return out << "{\"" << entry.name << "\", 0x" << std::hex << entry.rights << std::dec
-               << ", \"" << entry.details << "\"}";
+    return out << "{\"" << entry.name << "\", 0x" << std::hex << entry.rights << std::dec << ", \""
+               << entry.details << "\"}";
 }
 
 Arg Arg::Short(SHORT v) { return Arg{VT_I2, v, {}}; }
@@ -126,8 +126,8 @@ std::vector<Ace> ReadDacl(const std::string& ntPath, DWORD* error, bool* isNull,
                           SE_OBJECT_TYPE type) {
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR sd = nullptr;
-    const DWORD err = GetNamedSecurityInfoA(ntPath.c_str(), type, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                                            nullptr, &sd);
+    const DWORD err = GetNamedSecurityInfoA(ntPath.c_str(), type, DACL_SECURITY_INFORMATION,
+                                            nullptr, nullptr, &dacl, nullptr, &sd);
     if (error) *error = err;
     std::vector<Ace> aces;
     if (err != ERROR_SUCCESS) return aces;
@@ -137,8 +137,8 @@ std::vector<Ace> ReadDacl(const std::string& ntPath, DWORD* error, bool* isNull,
             void* p = nullptr;
             if (!GetAce(dacl, i, &p)) break;
             auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(p);
-            aces.push_back(Ace{ace->Header.AceType, ace->Header.AceFlags, ace->Mask,
-                               SidText(&ace->SidStart)});
+            aces.push_back(
+                Ace{ace->Header.AceType, ace->Header.AceFlags, ace->Mask, SidText(&ace->SidStart)});
         }
     }
     LocalFree(sd);
@@ -175,9 +175,9 @@ void AclControlTest::SetUp() {
     ASSERT_EQ(RunTool({BRACKWELL_BIN_DIR "/regsvr", "/s", ModulePath()}, &output), 0) << output;
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     comStarted_ = true;
-    ASSERT_EQ(CoCreateInstance(CLSID_Acl, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                               acl_.put_void()),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_Acl, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, acl_.put_void()),
+        S_OK);
 }
 
 void AclControlTest::TearDown() {
@@ -210,11 +210,20 @@ Outcome AclControlTest::Invoke(DISPID dispid, WORD flags, const std::vector<Arg>
         VariantInit(&v);
         v.vt = args[i].vt;
         switch (args[i].vt) {
-            case VT_I2: v.iVal = static_cast<SHORT>(args[i].number); break;
-            case VT_I4: v.lVal = args[i].number; break;
-            case VT_BOOL: v.boolVal = args[i].number ? VARIANT_TRUE : VARIANT_FALSE; break;
-            case VT_BSTR: v.bstrVal = winplat::bstr_from_utf8(args[i].text); break;
-            default: break;
+            case VT_I2:
+                v.iVal = static_cast<SHORT>(args[i].number);
+                break;
+            case VT_I4:
+                v.lVal = args[i].number;
+                break;
+            case VT_BOOL:
+                v.boolVal = args[i].number ? VARIANT_TRUE : VARIANT_FALSE;
+                break;
+            case VT_BSTR:
+                v.bstrVal = winplat::bstr_from_utf8(args[i].text);
+                break;
+            default:
+                break;
         }
     }
     DISPID named = DISPID_PROPERTYPUT;
@@ -255,8 +264,8 @@ Outcome AclControlTest::Put(DISPID dispid, const std::vector<Arg>& indexes, cons
 }
 
 void AclControlTest::Load(const std::string& ntPath, bool isDir) {
-    const Outcome o = Invoke(dispidSetPathName, DISPATCH_METHOD,
-                             {Arg::Text(ntPath), Arg::Bool(isDir)});
+    const Outcome o =
+        Invoke(dispidSetPathName, DISPATCH_METHOD, {Arg::Text(ntPath), Arg::Bool(isDir)});
     ASSERT_EQ(o.hr, S_OK) << ntPath << ": " << o.description;
     EXPECT_EQ(o.vt, VT_I4);
     EXPECT_EQ(o.number, 0);

@@ -43,8 +43,8 @@ struct Outcome {
     std::string description;  // likewise
     DWORD lastError = 0;      // the thread's last error right after Invoke returned
     VARTYPE vt = VT_EMPTY;
-    LONG number = 0;          // an integer result
-    std::string text;         // a BSTR result
+    LONG number = 0;   // an integer result
+    std::string text;  // a BSTR result
 };
 
 // An argument of Invoke, left to right.
@@ -76,7 +76,7 @@ inline std::vector<Ace> ReadPrinterDacl(const std::string& printer) {
 std::vector<BYTE> StoredDescriptor(const std::string& linuxPath);  // the raw attribute
 
 class AclControlTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -101,7 +101,7 @@ protected:
     std::string folder_;
     MessageBoxRecorder boxes_;
     winplat::ComRef<IDispatch> acl_;
-    std::string pc_;  // the local computer's name
+    std::string pc_;                     // the local computer's name
     std::string alice_, bob_, corpBob_;  // SIDs
     bool comStarted_ = false;
 };

@@ -12,7 +12,7 @@ using namespace acltest;
 namespace {
 
 class AclPrinter : public AclControlTest {
-protected:
+  protected:
     void SetUp() override {
         AclControlTest::SetUp();
         // A new printer has the directory's default: Administrators full control, Everyone print.
@@ -77,8 +77,8 @@ TEST_F(AclPrinter, ACodeThatNamesNoLevelChangesNothing) {
         EXPECT_EQ(put.hr, DISP_E_EXCEPTION);
         EXPECT_EQ(static_cast<DWORD>(put.scode), 0x800A03EAu);
         EXPECT_EQ(put.lastError, 1002u);
-        const Outcome add = Invoke(dispidAddItem, DISPATCH_METHOD,
-                                   {Arg::Text("alice"), Arg::Long(code)});
+        const Outcome add =
+            Invoke(dispidAddItem, DISPATCH_METHOD, {Arg::Text("alice"), Arg::Long(code)});
         EXPECT_EQ(add.hr, DISP_E_EXCEPTION);
         EXPECT_EQ(static_cast<DWORD>(add.scode), 0x800A03E9u);
         EXPECT_EQ(ReadPrinterDacl("LaserJet"), stored);
@@ -134,8 +134,8 @@ TEST_F(AclPrinter, ASidWhoseNameCannotBeReadIs2005) {
         ASSERT_TRUE(AddAce(reinterpret_cast<PACL>(grown.data()), ACL_REVISION, MAXDWORD, ace,
                            static_cast<ACE_HEADER*>(ace)->AceSize));
     }
-    ASSERT_TRUE(AddAccessAllowedAceEx(reinterpret_cast<PACL>(grown.data()), ACL_REVISION, 2,
-                                      0x20008, sid));
+    ASSERT_TRUE(
+        AddAccessAllowedAceEx(reinterpret_cast<PACL>(grown.data()), ACL_REVISION, 2, 0x20008, sid));
     LocalFree(sid);
     LocalFree(sd);
     char printer[] = "LaserJet";

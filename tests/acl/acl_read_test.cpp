@@ -13,12 +13,12 @@ namespace {
 struct ReadCase {
     const char* what;
     bool isDir;
-    std::vector<Ace> aces;           // SIDs "alice", "bob", "corp" stand for the fixture's accounts
-    std::vector<Entry> entries;      // "PC" in a name stands for the local computer's name
+    std::vector<Ace> aces;       // SIDs "alice", "bob", "corp" stand for the fixture's accounts
+    std::vector<Entry> entries;  // "PC" in a name stands for the local computer's name
 };
 
 class AclRead : public AclControlTest {
-protected:
+  protected:
     std::string Sid(const std::string& who) const {
         if (who == "alice") return alice_;
         if (who == "bob") return bob_;
@@ -76,8 +76,8 @@ TEST_F(AclRead, DecodesStoredDescriptors) {
     int n = 0;
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = c.isDir ? MakeDir("d" + std::to_string(n))
-                                         : MakeFile("f" + std::to_string(n));
+        const std::string path =
+            c.isDir ? MakeDir("d" + std::to_string(n)) : MakeFile("f" + std::to_string(n));
         ++n;
         std::vector<Ace> aces = c.aces;
         for (Ace& a : aces) a.sid = Sid(a.sid);
@@ -117,7 +117,8 @@ TEST_F(AclRead, ASidWhoseNameCannotBeReadFailsTheLoad) {
     ASSERT_EQ(WriteDacl(path, {{0, 0, 0x1200A9, alice_},
                                {0, 0, 0x1F01FF, local.sid + "-" + std::to_string(made.rid)}}),
               ERROR_SUCCESS);
-    const Outcome o = Invoke(dispidSetPathName, DISPATCH_METHOD, {Arg::Text(path), Arg::Bool(false)});
+    const Outcome o =
+        Invoke(dispidSetPathName, DISPATCH_METHOD, {Arg::Text(path), Arg::Bool(false)});
     EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(static_cast<DWORD>(o.scode), 0x800A03EDu);
     EXPECT_EQ(o.description, "Failed to Set Path (Exception thrown during Decode)");

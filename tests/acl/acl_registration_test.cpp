@@ -61,8 +61,8 @@ std::string Value(const std::string& subkey, const char* name) {
     char data[1024];
     DWORD size = sizeof data;
     DWORD type = 0;
-    const LSTATUS rc = RegQueryValueExA(key, name, nullptr, &type,
-                                        reinterpret_cast<BYTE*>(data), &size);
+    const LSTATUS rc =
+        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     RegCloseKey(key);
     if (rc != ERROR_SUCCESS) return "<no value>";
     return std::string(data, size && data[size - 1] == '\0' ? size - 1 : size);
@@ -125,8 +125,8 @@ TEST(AclRegistration, RegistersCreatesServesAndUnregisters) {
     // goes below them.
     for (const char* shared : {"CLSID", "Interface", "TypeLib"}) {
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, shared, 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, shared, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
                   ERROR_SUCCESS);
         RegCloseKey(key);
     }
@@ -181,9 +181,9 @@ TEST(AclRegistration, RegistersCreatesServesAndUnregisters) {
         EXPECT_EQ(Call(acl.get(), dispidCount, DISPATCH_PROPERTYGET, {}, &r), S_OK);
         EXPECT_EQ(r.vt, VT_I2);
         EXPECT_EQ(r.iVal, 0);
-        EXPECT_EQ(Call(acl.get(), dispidSetPathName, DISPATCH_METHOD, {Text("T:\\"), Bool(true)},
-                       &r),
-                  S_OK);
+        EXPECT_EQ(
+            Call(acl.get(), dispidSetPathName, DISPATCH_METHOD, {Text("T:\\"), Bool(true)}, &r),
+            S_OK);
         EXPECT_EQ(r.vt, VT_I4);
         EXPECT_EQ(Call(acl.get(), dispidAddItem, DISPATCH_METHOD,
                        {Text("BUILTIN\\Administrators"), I4(0x00050005)}, &r),
@@ -195,9 +195,9 @@ TEST(AclRegistration, RegistersCreatesServesAndUnregisters) {
         ASSERT_EQ(r.vt, VT_BSTR);
         EXPECT_EQ(winplat::utf8_from_bstr(r.bstrVal), "BUILTIN\\Administrators");
         VariantClear(&r);
-        EXPECT_EQ(Call(acl.get(), dispidRights, DISPATCH_PROPERTYPUT, {I2(1), I4(0x00400040)},
-                       nullptr),
-                  S_OK);
+        EXPECT_EQ(
+            Call(acl.get(), dispidRights, DISPATCH_PROPERTYPUT, {I2(1), I4(0x00400040)}, nullptr),
+            S_OK);
         EXPECT_EQ(Call(acl.get(), dispidRights, DISPATCH_PROPERTYGET, {I2(1)}, &r), S_OK);
         EXPECT_EQ(r.vt, VT_I4);
         EXPECT_EQ(r.lVal, 0x00400040);
@@ -223,9 +223,9 @@ TEST(AclRegistration, RegistersCreatesServesAndUnregisters) {
 
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     winplat::ComRef<IDispatch> again;
-    EXPECT_EQ(CoCreateInstance(CLSID_Acl, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                               again.put_void()),
-              REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_Acl, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, again.put_void()),
+        REGDB_E_CLASSNOTREG);
     CoUninitialize();
 }
 
@@ -262,8 +262,8 @@ TEST(AclRegistration, TheTypeLibraryDescribesTheInterface) {
     EXPECT_EQ(type->cVars, 1);
     dacl->ReleaseTypeAttr(type);
     const std::pair<const char*, DISPID> members[] = {
-        {"Count", 1}, {"AddItem", 2}, {"DeleteItem", 3}, {"SetPathName", 4},
-        {"SetPrinterName", 5}, {"Rights", 6}, {"Names", 7}, {"Details", 8}};
+        {"Count", 1},          {"AddItem", 2}, {"DeleteItem", 3}, {"SetPathName", 4},
+        {"SetPrinterName", 5}, {"Rights", 6},  {"Names", 7},      {"Details", 8}};
     for (const auto& [member, dispid] : members) {
         SCOPED_TRACE(member);
         winplat::OleStr text{std::string_view(member)};

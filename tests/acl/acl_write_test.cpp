@@ -21,35 +21,61 @@ struct DirCase {
 
 TEST_F(AclWrite, DirectoryWritesStoreTheTwoAcesInPlace) {
     const DirCase cases[] = {
-        {"no access on both halves leads the list, file ACE first", 0x00800080,
-         {{1, 9, 0x10000000, "alice"}, {1, 2, 0x1F01FF, "alice"}, {0, 3, 0x1F01FF, kEveryone},
+        {"no access on both halves leads the list, file ACE first",
+         0x00800080,
+         {{1, 9, 0x10000000, "alice"},
+          {1, 2, 0x1F01FF, "alice"},
+          {0, 3, 0x1F01FF, kEveryone},
           {0, 3, 0x1200A9, "bob"}},
-         "No Access(None) (None)", "No Access(None) (None)"},
-        {"no access on the directory half only still leads", 0x00800005,
-         {{1, 2, 0x1F01FF, "alice"}, {0, 3, 0x1F01FF, kEveryone}, {0, 3, 0x1200A9, "bob"},
+         "No Access(None) (None)",
+         "No Access(None) (None)"},
+        {"no access on the directory half only still leads",
+         0x00800005,
+         {{1, 2, 0x1F01FF, "alice"},
+          {0, 3, 0x1F01FF, kEveryone},
+          {0, 3, 0x1200A9, "bob"},
           {0, 9, 0xA0000000, "alice"}},
-         "No Access(None) (RX)", "No Access(None) (RX)"},
-        {"no access on the file half only leads", 0x00050080,
-         {{1, 9, 0x10000000, "alice"}, {0, 3, 0x1F01FF, kEveryone}, {0, 3, 0x1200A9, "bob"},
+         "No Access(None) (RX)",
+         "No Access(None) (RX)"},
+        {"no access on the file half only leads",
+         0x00050080,
+         {{1, 9, 0x10000000, "alice"},
+          {0, 3, 0x1F01FF, kEveryone},
+          {0, 3, 0x1200A9, "bob"},
           {0, 2, 0x1200A9, "alice"}},
-         "Special Access(RX) (None)", "Special Access(RX) (None)"},
-        {"full control appends the file ACE, then the directory ACE", 0x00400040,
-         {{0, 3, 0x1F01FF, kEveryone}, {0, 3, 0x1200A9, "bob"}, {0, 9, 0x10000000, "alice"},
+         "Special Access(RX) (None)",
+         "Special Access(RX) (None)"},
+        {"full control appends the file ACE, then the directory ACE",
+         0x00400040,
+         {{0, 3, 0x1F01FF, kEveryone},
+          {0, 3, 0x1200A9, "bob"},
+          {0, 9, 0x10000000, "alice"},
           {0, 2, 0x1F01FF, "alice"}},
-         "Full Control(All) (All)", "Full Control(All) (All)"},
-        {"list without a file part writes the directory ACE alone", 0x00050000,
+         "Full Control(All) (All)",
+         "Full Control(All) (All)"},
+        {"list without a file part writes the directory ACE alone",
+         0x00050000,
          {{0, 3, 0x1F01FF, kEveryone}, {0, 3, 0x1200A9, "bob"}, {0, 2, 0x1200A9, "alice"}},
-         "Special Access(RX) (Not Specified)", "List(RX) (Not Specified)"},
-        {"add without a file part", 0x00060000,
+         "Special Access(RX) (Not Specified)",
+         "List(RX) (Not Specified)"},
+        {"add without a file part",
+         0x00060000,
          {{0, 3, 0x1F01FF, kEveryone}, {0, 3, 0x1200A9, "bob"}, {0, 2, 0x1201B6, "alice"}},
-         "Add(WX) (Not Specified)", "Add(WX) (Not Specified)"},
-        {"zero writes a zero directory ACE", 0,
+         "Add(WX) (Not Specified)",
+         "Add(WX) (Not Specified)"},
+        {"zero writes a zero directory ACE",
+         0,
          {{0, 3, 0x1F01FF, kEveryone}, {0, 3, 0x1200A9, "bob"}, {0, 2, 0, "alice"}},
-         "No Access(None) (Not Specified)", "Special Access() (Not Specified)"},
-        {"read pair", 0x00050005,
-         {{0, 3, 0x1F01FF, kEveryone}, {0, 3, 0x1200A9, "bob"}, {0, 9, 0xA0000000, "alice"},
+         "No Access(None) (Not Specified)",
+         "Special Access() (Not Specified)"},
+        {"read pair",
+         0x00050005,
+         {{0, 3, 0x1F01FF, kEveryone},
+          {0, 3, 0x1200A9, "bob"},
+          {0, 9, 0xA0000000, "alice"},
           {0, 2, 0x1200A9, "alice"}},
-         "Read(RX) (RX)", "Read(RX) (RX)"},
+         "Read(RX) (RX)",
+         "Read(RX) (RX)"},
     };
     int n = 0;
     for (const DirCase& c : cases) {
@@ -88,13 +114,16 @@ TEST_F(AclWrite, FileWritesLeaveOneAceForTheAccount) {
         std::vector<Ace> stored;
         Entry entry;
     } cases[] = {
-        {"no access replaces the account's allows with one deny in front", 0x80,
+        {"no access replaces the account's allows with one deny in front",
+         0x80,
          {{1, 0, 0x1F01FF, "alice"}, {0, 0, 0x1F01FF, kEveryone}, {0, 0, 0x1200A9, "bob"}},
          {"alice", 0x80, "No Access(None)"}},
-        {"a code with both halves keeps the file half", 0x00400005,
+        {"a code with both halves keeps the file half",
+         0x00400005,
          {{0, 0, 0x1F01FF, kEveryone}, {0, 0, 0x1200A9, "bob"}, {0, 0, 0x1200A9, "alice"}},
          {"alice", 5, "Read(RX)"}},
-        {"change", 0x0F,
+        {"change",
+         0x0F,
          {{0, 0, 0x1F01FF, kEveryone}, {0, 0, 0x1200A9, "bob"}, {0, 0, 0x1301BF, "alice"}},
          {"alice", 0x0F, "Change(RWXD)"}},
     };
@@ -125,24 +154,25 @@ TEST_F(AclWrite, FileWritesLeaveOneAceForTheAccount) {
 TEST_F(AclWrite, AccountsAreMatchedBySidNotByName) {
     // Local bob and CORP\bob share a name; each keeps his own rights.
     const std::string dir = MakeDir("shared");
-    ASSERT_EQ(WriteDacl(dir, {{0, 3, 0x1200A9, bob_}, {0, 3, 0x1F01FF, kEveryone}}),
-              ERROR_SUCCESS);
+    ASSERT_EQ(WriteDacl(dir, {{0, 3, 0x1200A9, bob_}, {0, 3, 0x1F01FF, kEveryone}}), ERROR_SUCCESS);
     Load(dir, true);
     AddItem("CORP\\bob", 0x00400040);
     EXPECT_EQ(ReadDacl(dir), (std::vector<Ace>{{0, 3, 0x1200A9, bob_},
                                                {0, 3, 0x1F01FF, kEveryone},
                                                {0, 9, 0x10000000, corpBob_},
                                                {0, 2, 0x1F01FF, corpBob_}}));
-    EXPECT_EQ(Entries(), (std::vector<Entry>{{pc_ + "\\bob", 0x00050005, "Read(RX) (RX)"},
-                                             {"Everyone", 0x00400040, "Full Control(All) (All)"},
-                                             {"CORP\\bob", 0x00400040, "Full Control(All) (All)"}}));
+    EXPECT_EQ(Entries(),
+              (std::vector<Entry>{{pc_ + "\\bob", 0x00050005, "Read(RX) (RX)"},
+                                  {"Everyone", 0x00400040, "Full Control(All) (All)"},
+                                  {"CORP\\bob", 0x00400040, "Full Control(All) (All)"}}));
 
     DeleteItem(0);  // the local bob
     EXPECT_EQ(ReadDacl(dir), (std::vector<Ace>{{0, 3, 0x1F01FF, kEveryone},
                                                {0, 9, 0x10000000, corpBob_},
                                                {0, 2, 0x1F01FF, corpBob_}}));
-    EXPECT_EQ(Entries(), (std::vector<Entry>{{"Everyone", 0x00400040, "Full Control(All) (All)"},
-                                             {"CORP\\bob", 0x00400040, "Full Control(All) (All)"}}));
+    EXPECT_EQ(Entries(),
+              (std::vector<Entry>{{"Everyone", 0x00400040, "Full Control(All) (All)"},
+                                  {"CORP\\bob", 0x00400040, "Full Control(All) (All)"}}));
 
     // A bare name is looked up on the local computer first.
     AddItem("bob", 0x00010001);
@@ -155,9 +185,9 @@ TEST_F(AclWrite, AddingAnAccountThatHasAnEntryKeepsOneEntry) {
               ERROR_SUCCESS);
     Load(dir, true);
     AddItem(pc_ + "\\alice", 0x000F000F);
-    EXPECT_EQ(Entries(), (std::vector<Entry>{{"Everyone", 0x00400040, "Full Control(All) (All)"},
-                                             {pc_ + "\\alice", 0x000F000F,
-                                              "Change(RWXD) (RWXD)"}}));
+    EXPECT_EQ(Entries(),
+              (std::vector<Entry>{{"Everyone", 0x00400040, "Full Control(All) (All)"},
+                                  {pc_ + "\\alice", 0x000F000F, "Change(RWXD) (RWXD)"}}));
 }
 
 TEST_F(AclWrite, DeletingAnEntryMovesTheOnesBehindItUp) {
@@ -181,10 +211,10 @@ TEST_F(AclWrite, NamesThatHoldNoRightsAreRefusedBeforeAnythingChanges) {
     const std::vector<BYTE> stored = StoredDescriptor(Linux("refused"));
     Load(dir, true);
     for (const std::string& name : {std::string("CORP"), std::string("nosuch"), pc_ + "\\",
-                                   std::string(""), std::string("CORP\\alice")}) {
+                                    std::string(""), std::string("CORP\\alice")}) {
         SCOPED_TRACE(name);
-        const Outcome o = Invoke(dispidAddItem, DISPATCH_METHOD,
-                                 {Arg::Text(name), Arg::Long(0x00050005)});
+        const Outcome o =
+            Invoke(dispidAddItem, DISPATCH_METHOD, {Arg::Text(name), Arg::Long(0x00050005)});
         EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
         EXPECT_EQ(static_cast<DWORD>(o.scode), 0x800A03E9u);
         EXPECT_EQ(o.description, "Failed to Account Permission.");
@@ -219,8 +249,8 @@ TEST_F(AclWrite, AFullListGrowsAndKeepsItsAces) {
     const std::string dir = MakeDir("full");
     std::vector<Ace> aces;
     for (int i = 0; i < 40; ++i)
-        aces.push_back(Ace{0, 3, static_cast<DWORD>(0x1200A9 + (i % 2) * 0x10000),
-                           i % 2 ? kEveryone : bob_});
+        aces.push_back(
+            Ace{0, 3, static_cast<DWORD>(0x1200A9 + (i % 2) * 0x10000), i % 2 ? kEveryone : bob_});
     ASSERT_EQ(WriteDacl(dir, aces), ERROR_SUCCESS);
     Load(dir, true);
     AddItem("alice", 0x000F000F);
@@ -252,8 +282,8 @@ TEST_F(AclWrite, AWriteThatFailsChangesNothing) {
     const std::vector<BYTE> stored = StoredDescriptor(Linux("big"));
     Load(dir, true);
     const std::vector<Entry> before = Entries();
-    ASSERT_EQ(before, (std::vector<Entry>{{pc_ + "\\alice", 0x00050000,
-                                           "List(RX) (Not Specified)"}}));
+    ASSERT_EQ(before,
+              (std::vector<Entry>{{pc_ + "\\alice", 0x00050000, "List(RX) (Not Specified)"}}));
 
     const Outcome o = Put(dispidRights, {Arg::Short(0)}, Arg::Long(0x00050005));
     EXPECT_EQ(o.hr, DISP_E_EXCEPTION);

@@ -139,4 +139,16 @@ TEST_F(Registration, ClassHelpersWorkAloneAndToleratePartsAlreadyGone) {
     EXPECT_EQ(left, Tree{});
 }
 
+TEST_F(Registration, ATypeLibraryIsRegisteredOnlyUnderItsOwnIdentifier) {
+    const GUID other{0xB7A1EEEE, 0, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x01}};
+    EXPECT_FALSE(AfxOleRegisterTypeLib(nullptr, other, PROBE_MODULE));
+    EXPECT_EQ(Everything(), Tree{});
+    EXPECT_TRUE(AfxOleRegisterTypeLib(nullptr, kProbeLibId, PROBE_MODULE, "/srv/help"));
+    Tree lib;
+    Collect(kLib, &lib);
+    EXPECT_EQ(lib[kLib + "\\1.0\\HELPDIR|"], "/srv/help");
+    EXPECT_TRUE(AfxOleUnregisterTypeLib(kProbeLibId, 1, 0, kProbeLcid));
+    EXPECT_EQ(Everything(), Tree{});
+}
+
 }  // namespace
