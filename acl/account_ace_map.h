@@ -19,7 +19,7 @@ struct CAccountAces {
 };
 
 class CAccountAceMap {
-public:
+  public:
     std::size_t FindOrAdd(const std::string& name);
     void Add(const std::string& name, DWORD aceIndex);
     std::size_t GetSize() const { return m_groups.size(); }
@@ -30,7 +30,7 @@ public:
     // Direct access for callers that walk the groups in order without a lookup per ACE.
     const CAccountAces& GroupAt(std::size_t i) const { return m_groups[i]; }
 
-private:
+  private:
     std::vector<CAccountAces> m_groups;
     std::unordered_map<std::string, std::size_t> m_index;
 };

@@ -20,7 +20,7 @@ struct CAclEntry {
 };
 
 class CAclEntryList {
-public:
+  public:
     std::size_t GetSize() const { return m_entries.size(); }
     const CAclEntry& GetAt(std::size_t i) const { return m_entries[i]; }
     void RemoveAll();
@@ -29,7 +29,7 @@ public:
     // Returns the entry's index.
     std::size_t Upsert(const std::string& name, std::string details, DWORD rights);
 
-private:
+  private:
     std::vector<CAclEntry> m_entries;
     // name -> index, so a decode of many accounts stays linear.
     std::unordered_map<std::string, std::size_t> m_index;

@@ -23,13 +23,14 @@ void PlaceAces(AceList& aces, std::vector<AceRecord> added) {
 AceList DaclEveryoneFullControl(DaclObject kind, const std::vector<BYTE>& everyoneSid) {
     switch (kind) {
         case DaclObject::File:
-            return {AceRecord{kAceTypeAllowed, 0, kFileAllAccess, everyoneSid}};
+            return {MakeAceRecord(kAceTypeAllowed, 0, kFileAllAccess, everyoneSid)};
         case DaclObject::Directory:
-            return {AceRecord{kAceTypeAllowed, kAceFlagObjectInherit | kAceFlagContainerInherit,
-                              kFileAllAccess, everyoneSid}};
+            return {MakeAceRecord(kAceTypeAllowed, kAceFlagObjectInherit | kAceFlagContainerInherit,
+                                  kFileAllAccess, everyoneSid)};
         case DaclObject::Printer:
-            return {AceRecord{kAceTypeAllowed, kDocumentAceFlags, kGenericAll, everyoneSid},
-                    AceRecord{kAceTypeAllowed, kPrinterAceFlags, kPrinterAllAccess, everyoneSid}};
+            return {
+                MakeAceRecord(kAceTypeAllowed, kDocumentAceFlags, kGenericAll, everyoneSid),
+                MakeAceRecord(kAceTypeAllowed, kPrinterAceFlags, kPrinterAllAccess, everyoneSid)};
     }
     return {};
 }
@@ -47,12 +48,12 @@ void DaclSetDirectoryRights(AceList& aces, const std::vector<BYTE>& sid, TRights
     std::vector<AceRecord> added;
     const DWORD fileMask = FileCodeToGenericMask(fileDeny ? kPermAll : filePart);
     if (fileMask != 0) {
-        added.push_back(AceRecord{fileDeny ? kAceTypeDenied : kAceTypeAllowed,
-                                  kAceFlagObjectInherit | kAceFlagInheritOnly, fileMask, sid});
+        added.push_back(MakeAceRecord(fileDeny ? kAceTypeDenied : kAceTypeAllowed,
+                                      kAceFlagObjectInherit | kAceFlagInheritOnly, fileMask, sid));
     }
     const DWORD dirMask = DirCodeToMask(dirDeny ? kPermAll << kDirPartShift : dirPart);
-    added.push_back(AceRecord{dirDeny ? kAceTypeDenied : kAceTypeAllowed, kAceFlagContainerInherit,
-                              dirMask, sid});
+    added.push_back(MakeAceRecord(dirDeny ? kAceTypeDenied : kAceTypeAllowed,
+                                  kAceFlagContainerInherit, dirMask, sid));
 
     DaclRemoveAccount(aces, sid);
     PlaceAces(aces, std::move(added));
@@ -64,7 +65,7 @@ FileAce DaclSetFileRights(AceList& aces, const std::vector<BYTE>& sid, TRightsCo
                             ? FileAce{kAceTypeDenied, FileCodeToMask(kPermAll)}
                             : FileAce{kAceTypeAllowed, FileCodeToMask(filePart)};
     DaclRemoveAccount(aces, sid);
-    PlaceAces(aces, {AceRecord{ace.type, 0, ace.mask, sid}});
+    PlaceAces(aces, {MakeAceRecord(ace.type, 0, ace.mask, sid)});
     return ace;
 }
 
@@ -75,9 +76,9 @@ bool DaclSetPrinterRights(AceList& aces, const std::vector<BYTE>& sid, DWORD cod
     // A deny pair stands at the top with the printer ACE first; an allow pair at the end with
     // the document ACE first.
     const bool deny = level->type == kAceTypeDenied;
-    AceRecord printer{level->type, kPrinterAceFlags, level->printerMask, sid};
+    AceRecord printer = MakeAceRecord(level->type, kPrinterAceFlags, level->printerMask, sid);
     if (level->docMask != 0) {
-        AceRecord document{level->type, kDocumentAceFlags, level->docMask, sid};
+        AceRecord document = MakeAceRecord(level->type, kDocumentAceFlags, level->docMask, sid);
         if (deny) {
             added.push_back(std::move(printer));
             added.push_back(std::move(document));

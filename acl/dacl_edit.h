@@ -2,7 +2,7 @@
 // change to one object is one edit of one copy of its list, stored by the caller in one write, so
 // it lands whole or not at all.
 //
-// An `AceRecord` is an allow or deny ACE (type, flags, mask) with its SID in the NT binary layout.
+// An `AceRecord` is one ACE (type, flags, mask) with its SID in the NT binary layout.
 // Accounts are matched by SID, never by name text. The rules:
 // - a write first drops every ACE of the account, so the account ends with exactly the ACEs of
 //   the write;
@@ -21,10 +21,22 @@ struct AceRecord {
     BYTE flags = 0;
     DWORD mask = 0;
     std::vector<BYTE> sid;
+    // Bytes behind the SID inside the ACE (padding, or the body of an ACE type whose layout the
+    // control does not know); written back unchanged.
+    std::vector<BYTE> extra;
 
     bool operator==(const AceRecord&) const = default;
 };
 using AceList = std::vector<AceRecord>;
+
+inline AceRecord MakeAceRecord(BYTE type, BYTE flags, DWORD mask, std::vector<BYTE> sid) {
+    AceRecord ace;
+    ace.type = type;
+    ace.flags = flags;
+    ace.mask = mask;
+    ace.sid = std::move(sid);
+    return ace;
+}
 
 enum class DaclObject { File, Directory, Printer };
 

@@ -3,8 +3,10 @@
 void ClassifyPrinterAce(BYTE aceType, BYTE aceFlags, DWORD mask, PrinterAccumulator& acc) {
     acc.type = aceType;
     const DWORD value = aceType == kAceTypeAllowed ? mask : 0xFFFFFFFF;
-    if (aceFlags == 0 || aceFlags == 2 || aceFlags == 10) acc.printerMask = value;
-    else if (aceFlags == kDocumentAceFlags) acc.docMask = value;
+    if (aceFlags == 0 || aceFlags == 2 || aceFlags == 10)
+        acc.printerMask = value;
+    else if (aceFlags == kDocumentAceFlags)
+        acc.docMask = value;
 }
 
 void MergePrinterEntry(CAclEntryList& entries, const std::string& name, BYTE type,

@@ -17,11 +17,11 @@ constexpr DWORD kPrinterPrint = 1;
 constexpr DWORD kPrinterManageDocuments = 2;
 constexpr DWORD kPrinterFullControl = 4;
 
-constexpr DWORD kPrinterUseMask = 0x00020008;     // read control and use of the printer
+constexpr DWORD kPrinterUseMask = 0x00020008;      // read control and use of the printer
 constexpr DWORD kPrinterReadControl = 0x00020000;  // read control alone
-constexpr DWORD kPrinterAllAccess = 0x000F000C;   // full printer access
+constexpr DWORD kPrinterAllAccess = 0x000F000C;    // full printer access
 
-constexpr BYTE kPrinterAceFlags = kAceFlagContainerInherit;                       // 2
+constexpr BYTE kPrinterAceFlags = kAceFlagContainerInherit;                      // 2
 constexpr BYTE kDocumentAceFlags = kAceFlagObjectInherit | kAceFlagInheritOnly;  // 9
 
 struct PrinterAccumulator {

@@ -167,10 +167,14 @@ std::string ComposeDetails(std::string& dirText, std::string& fileText) {
     if (dirText.empty()) return fileText;
     if (fileText.empty()) return dirText + " (Not Specified)";
 
-    if (fileText == "Full Control(All)") fileText = "(All)";
-    else if (fileText == "Read(RX)") fileText = "(RX)";
-    else if (fileText == "Change(RWXD)") fileText = "(RWXD)";
-    else if (fileText == "No Access(None)") fileText = "(None)";
+    if (fileText == "Full Control(All)")
+        fileText = "(All)";
+    else if (fileText == "Read(RX)")
+        fileText = "(RX)";
+    else if (fileText == "Change(RWXD)")
+        fileText = "(RWXD)";
+    else if (fileText == "No Access(None)")
+        fileText = "(None)";
 
     if (dirText == "Special Access()") {
         dirText = "No Access(None)";

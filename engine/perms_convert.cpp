@@ -1,6 +1,9 @@
 #include "engine/perms_convert.h"
 
+#include "engine/api_declares.h"
+#include "engine/misc_utils.h"
 #include "rtl/sysutils.h"
+#include "win/kernel.h"
 
 void CodeToLetters(TPermCode Code, std::string& S) {
     std::string out(PermTemplate);
@@ -53,4 +56,49 @@ TPermCode RowToCode(const TStringList& Row) {
         if (marked(k + 2)) code = static_cast<TPermCode>(code | (1u << k));
     }
     return code == 0 ? TPermCode{0x80} : code;
+}
+
+bool VerifyAccount(std::string_view Spec, std::string_view ComputerName, std::string& ErrText) {
+    static constexpr char kNoDomain[] = "No domain supplied or could not contact PDC.";
+    static constexpr char kNotVerified[] = "Account could not be verified";
+    ErrText.clear();
+    std::string name(Spec);
+    std::string domain;
+    GetToken("\\", name, domain);
+    // "\name" has no domain either: asking for the controller of the empty domain would check
+    // the account wherever the workstation happens to belong, not where the name says.
+    if (name.empty() || domain.empty()) {
+        ErrText = kNoDomain;
+        return false;
+    }
+    const std::string domain_upper = UpperCase(domain);
+    std::string server;
+    if (domain_upper == ComputerName) {
+        server = "\\\\" + std::string(ComputerName);
+    } else {
+        char buffer[256] = {};
+        char* result = buffer;
+        if (GetDomainServer("", domain_upper.c_str(), &result) != 0) {
+            ErrText = kNoDomain;
+            return false;
+        }
+        server = buffer;
+    }
+    // The lookups take names of at most 254 UTF-16 characters; a longer name is refused rather
+    // than cut, since a cut name could verify another account.
+    const std::u16string wide_server = winplat::Utf8ToUtf16(server);
+    const std::u16string wide_name = winplat::Utf8ToUtf16(name);
+    if (wide_server.size() > 254 || wide_name.size() > 254) {
+        ErrText = kNotVerified;
+        return false;
+    }
+    LPBYTE info = nullptr;
+    if (NetGroupGetInfo(wide_server.c_str(), wide_name.c_str(), 1, &info) == 0 ||
+        NetLocalGroupGetInfo(wide_server.c_str(), wide_name.c_str(), 1, &info) == 0 ||
+        NetUserGetInfo(wide_server.c_str(), wide_name.c_str(), 10, &info) == 0) {
+        NetApiBufferFree(info);
+        return true;
+    }
+    ErrText = kNotVerified;
+    return false;
 }

@@ -1,5 +1,10 @@
 #include "engine/snapshot.h"
 
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
 #include "engine/misc_utils.h"
 
 ESnapshotFormatError::~ESnapshotFormatError() = default;
@@ -44,6 +49,44 @@ void CheckEntry(std::string_view name, std::string_view comment) {
                                    " cannot hold a line break or the character 0x1A.");
     }
 }
+
+struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return AnsiCompareText(a, b) < 0;
+    }
+};
+
+// The string list's name/value rule (a known name takes the new comment where it stands, a new
+// name is appended, an empty comment removes the name) applied to a whole library at once, with
+// an index of the names so that a large library is not read in quadratic time.
+class LibraryEntries {
+public:
+    void Set(const std::string& name, const std::string& comment) {
+        const auto it = index_.find(name);
+        if (comment.empty()) {
+            if (it == index_.end()) return;
+            slots_[it->second].reset();
+            index_.erase(it);
+            return;
+        }
+        if (it != index_.end()) {
+            slots_[it->second] = name + "=" + comment;
+            return;
+        }
+        index_.emplace(name, slots_.size());
+        slots_.emplace_back(name + "=" + comment);
+    }
+    void CopyTo(TStringList& list) const {
+        for (const auto& slot : slots_) {
+            if (slot) list.Add(*slot);
+        }
+    }
+    std::size_t Count() const { return index_.size(); }
+
+private:
+    std::vector<std::optional<std::string>> slots_;
+    std::map<std::string, std::size_t, NoCaseLess> index_;
+};
 
 }  // namespace
 
@@ -104,41 +147,43 @@ bool ReadLibraryFile(std::string_view FileName, std::string& Description, TStrin
     const std::int32_t count = StrToInt(field);
     if (count < 0) return false;
     GetToken("|", line, Description);
+    LibraryEntries entries;
+    bool valid = true;
     while (!file.Eof()) {
         line = file.ReadLn();
         GetToken("|", line, field);
-        if (field != "F") return false;
         std::string name;
         GetToken("|", line, name);
         // A name the list cannot hold as it stands (an "=" in it) or that points outside the
         // library's folder makes the library invalid, like a line that is no entry.
-        if (!IsPlainFileName(name)) return false;
-        List.SetValues(name, line);
+        if (field != "F" || !IsPlainFileName(name)) {
+            valid = false;
+            break;
+        }
+        entries.Set(name, line);
     }
     file.Close();
-    return count == List.Count();
+    entries.CopyTo(List);
+    return valid && static_cast<std::size_t>(count) == entries.Count();
 }
 
 bool WriteLibraryFile(std::string_view FileName, std::string_view Description,
                       const TStringList& List) {
     CheckDescription(Description);
-    TStringList seen;
-    seen.SetSorted(true);
+    // With every name given once, the value of the first entry of a name is the entry's own.
+    std::set<std::string, NoCaseLess> seen;
     for (int i = 0; i < List.Count(); ++i) {
         const std::string name = List.Names(i);
-        CheckEntry(name, List.Values(name));
-        int at = 0;
-        if (seen.Find(name, at)) {
+        CheckEntry(name, List.ValueFromIndex(i));
+        if (!seen.insert(name).second) {
             throw ESnapshotFormatError("The snapshot " + name +
                                        " is named twice; a library holds each name once.");
         }
-        seen.Add(name);
     }
     TextFile file;
     WriteHeaderLine(FileName, List.Count(), Description, file);
     for (int i = 0; i < List.Count(); ++i) {
-        const std::string name = List.Names(i);
-        WriteLibraryEntry(name, List.Values(name), file);
+        WriteLibraryEntry(List.Names(i), List.ValueFromIndex(i), file);
     }
     file.Close();
     return true;

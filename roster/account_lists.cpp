@@ -123,50 +123,55 @@ NET_API_STATUS LocalMembersToList(MemberView view, LPCSTR server, LPCSTR group, 
 using namespace roster;
 
 ROSTER_API NET_API_STATUS WINAPI GetAllUsers(LPCSTR server, BOOL bListBox, HWND hwndList) {
-    if (!AnsiArgOk(server)) return ERROR_INVALID_PARAMETER;
+    if (!AnsiArgOk(server) || hwndList == nullptr) return ERROR_INVALID_PARAMETER;
     return EnumNamesToList(EnumKind::Users, server, nullptr, bListBox, hwndList);
 }
 
 ROSTER_API NET_API_STATUS WINAPI GetUserGroups(BOOL bGlobal, LPCSTR server, LPCSTR user,
                                                BOOL bListBox, HWND hwndList) {
-    if (!AnsiArgOk(server) || !AnsiArgOk(user)) return ERROR_INVALID_PARAMETER;
+    if (!AnsiArgOk(server) || !AnsiArgOk(user) || hwndList == nullptr)
+        return ERROR_INVALID_PARAMETER;
     return EnumNamesToList(bGlobal != 0 ? EnumKind::UserGlobalGroups : EnumKind::UserLocalGroups,
                            server, user, bListBox, hwndList);
 }
 
 ROSTER_API NET_API_STATUS WINAPI GetAllGroups(BOOL bGlobal, LPCSTR server, BOOL bListBox,
                                               HWND hwndList) {
-    if (!AnsiArgOk(server)) return ERROR_INVALID_PARAMETER;
+    if (!AnsiArgOk(server) || hwndList == nullptr) return ERROR_INVALID_PARAMETER;
     return EnumNamesToList(bGlobal != 0 ? EnumKind::GlobalGroups : EnumKind::LocalGroups, server,
                            nullptr, bListBox, hwndList);
 }
 
 ROSTER_API NET_API_STATUS WINAPI GetGroupUsers(LPCSTR server, LPCSTR group, BOOL bListBox,
                                                HWND hwndList) {
-    if (!AnsiArgOk(server) || !AnsiArgOk(group)) return ERROR_INVALID_PARAMETER;
+    if (!AnsiArgOk(server) || !AnsiArgOk(group) || hwndList == nullptr)
+        return ERROR_INVALID_PARAMETER;
     return EnumNamesToList(EnumKind::GroupUsers, server, group, bListBox, hwndList);
 }
 
 ROSTER_API NET_API_STATUS WINAPI GetLocalGroupMembers(LPCSTR server, LPCSTR group, BOOL bListBox,
                                                       HWND hwndList) {
-    if (!AnsiArgOk(server) || !AnsiArgOk(group)) return ERROR_INVALID_PARAMETER;
+    if (!AnsiArgOk(server) || !AnsiArgOk(group) || hwndList == nullptr)
+        return ERROR_INVALID_PARAMETER;
     return LocalMembersToList(MemberView::Names, server, group, bListBox, hwndList);
 }
 
 ROSTER_API NET_API_STATUS WINAPI GetLocalGroupMembers2(LPCSTR server, LPCSTR group, BOOL bListBox,
                                                        HWND hwndList) {
-    if (!AnsiArgOk(server) || !AnsiArgOk(group)) return ERROR_INVALID_PARAMETER;
+    if (!AnsiArgOk(server) || !AnsiArgOk(group) || hwndList == nullptr)
+        return ERROR_INVALID_PARAMETER;
     return LocalMembersToList(MemberView::DomainAndNameMarked, server, group, bListBox, hwndList);
 }
 
 ROSTER_API NET_API_STATUS WINAPI GetLocalGroupUsers(LPCSTR server, LPCSTR group, BOOL bListBox,
                                                     HWND hwndList) {
-    if (!AnsiArgOk(server) || !AnsiArgOk(group)) return ERROR_INVALID_PARAMETER;
+    if (!AnsiArgOk(server) || !AnsiArgOk(group) || hwndList == nullptr)
+        return ERROR_INVALID_PARAMETER;
     return LocalMembersToList(MemberView::UsersOnly, server, group, bListBox, hwndList);
 }
 
 ROSTER_API NET_API_STATUS WINAPI GetUserLogons(LPCSTR server, BOOL bListBox, HWND hwndList) {
-    if (!AnsiArgOk(server)) return ERROR_INVALID_PARAMETER;
+    if (!AnsiArgOk(server) || hwndList == nullptr) return ERROR_INVALID_PARAMETER;
     WideBuffer wserver;
     AnsiToWide(wserver, server);
     DWORD resume = 0;

@@ -64,9 +64,11 @@ struct Fixture {
     benchtree::GeneratedTree inherited;  // the files inherit from their directory
 };
 
+Fixture* g_fixture = nullptr;
+
 Fixture& TheFixture() {
-    static Fixture* fixture = new Fixture;
-    return *fixture;
+    if (g_fixture == nullptr) g_fixture = new Fixture;
+    return *g_fixture;
 }
 
 // One item as the control reads it; returns the number of ACEs named.
@@ -132,4 +134,11 @@ BENCHMARK(BM_ReadTreeCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadTreeWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadInheritedTreeCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadInheritedTreeWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete g_fixture;  // removes the generated trees and the machine directory
+    return 0;
+}

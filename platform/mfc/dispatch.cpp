@@ -54,22 +54,27 @@ bool same_name(std::u16string_view a, const char* b) {
     return i == a.size();
 }
 
-// The converted arguments of one call, cleared on every way out.
+// The converted arguments of one call, cleared on every way out. Members take a handful of
+// arguments, so they live on the stack; more go to the heap.
 class Arguments {
 public:
-    explicit Arguments(std::size_t n) : values_(n) {
-        for (VARIANT& v : values_) VariantInit(&v);
+    explicit Arguments(std::size_t n) : n_(n) {
+        if (n > kInline) heap_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) VariantInit(&data()[i]);
     }
     ~Arguments() {
-        for (VARIANT& v : values_) VariantClear(&v);
+        for (std::size_t i = 0; i < n_; ++i) VariantClear(&data()[i]);
     }
     Arguments(const Arguments&) = delete;
     Arguments& operator=(const Arguments&) = delete;
-    VARIANT* data() { return values_.data(); }
-    VARIANT& operator[](std::size_t i) { return values_[i]; }
+    VARIANT* data() { return n_ > kInline ? heap_.data() : inline_; }
+    VARIANT& operator[](std::size_t i) { return data()[i]; }
 
 private:
-    std::vector<VARIANT> values_;
+    static constexpr std::size_t kInline = 8;
+    std::size_t n_;
+    VARIANT inline_[kInline];
+    std::vector<VARIANT> heap_;
 };
 
 }  // namespace
@@ -106,7 +111,7 @@ HRESULT DispatchMap::Invoke(CObject* self, DISPID dispid, WORD flags, DISPPARAMS
     if ((params->cArgs && !params->rgvarg) || (params->cNamedArgs && !params->rgdispidNamedArgs))
         return E_INVALIDARG;
 
-    std::vector<VARTYPE> types = e->params;
+    std::size_t count = e->params.size();  // arguments the member takes, a put's value included
     DispEntry::Thunk thunk = nullptr;
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
         if (!e->is_property) return DISP_E_MEMBERNOTFOUND;
@@ -116,7 +121,7 @@ HRESULT DispatchMap::Invoke(CObject* self, DISPID dispid, WORD flags, DISPPARAMS
         if (params->cArgs != e->params.size() + 1) return DISP_E_BADPARAMCOUNT;
         if (!e->put)
             return FillExcepInfo(excep, CTL_E_SETNOTSUPPORTED, "Property is read-only", source, 0);
-        types.push_back(e->type);
+        ++count;
         thunk = e->put;
     } else {
         WORD accepted = e->is_property ? (DISPATCH_PROPERTYGET | DISPATCH_METHOD) : DISPATCH_METHOD;
@@ -130,12 +135,13 @@ HRESULT DispatchMap::Invoke(CObject* self, DISPID dispid, WORD flags, DISPPARAMS
     }
 
     // Declaration order runs opposite to rgvarg; a put's value is rgvarg[0] either way.
-    Arguments args(types.size());
-    for (std::size_t i = 0; i < types.size(); ++i) {
+    Arguments args(count);
+    for (std::size_t i = 0; i < count; ++i) {
         UINT position = params->cArgs - 1 - static_cast<UINT>(i);
         const VARIANT* src = &params->rgvarg[position];
-        HRESULT hr = types[i] == VT_VARIANT ? VariantCopyInd(&args[i], src)
-                                            : VariantChangeType(&args[i], src, 0, types[i]);
+        VARTYPE type = i < e->params.size() ? e->params[i] : e->type;
+        HRESULT hr = type == VT_VARIANT ? VariantCopyInd(&args[i], src)
+                                        : VariantChangeType(&args[i], src, 0, type);
         if (FAILED(hr)) {
             if (arg_err) *arg_err = position;
             return hr;

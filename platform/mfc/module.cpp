@@ -37,7 +37,6 @@ struct State {
     COleControlModule* app = nullptr;
     std::once_flag started;
     std::map<TypeLibKey, ITypeLib*> typelibs;
-    std::string app_name;
 };
 
 State& state() {
@@ -135,17 +134,16 @@ std::string AfxGetModuleFileName(HINSTANCE instance) {
 }
 
 const std::string& AfxGetAppName() {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    if (s.app_name.empty()) {
+    // Named once: every raised error carries it, and the module's file does not move.
+    static const std::string name = [] {
         std::string path = AfxGetModuleFileName(nullptr);
         std::size_t slash = path.find_last_of('/');
         std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
         std::size_t dot = file.find('.');
-        s.app_name = dot == std::string::npos ? file : file.substr(0, dot);
-        if (s.app_name.empty()) s.app_name = "Module";
-    }
-    return s.app_name;
+        std::string base = dot == std::string::npos ? file : file.substr(0, dot);
+        return base.empty() ? std::string("Module") : base;
+    }();
+    return name;
 }
 
 void AfxEnsureModuleStarted() {

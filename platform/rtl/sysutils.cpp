@@ -139,3 +139,30 @@ std::string ExtractFileExt(std::string_view path) {
     const std::size_t dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
 }
+
+std::string SysErrorMessage(std::uint32_t code) {
+    switch (code) {
+        case 2: return "The system cannot find the file specified.";
+        case 3: return "The system cannot find the path specified.";
+        case 5: return "Access is denied.";
+        case 6: return "The handle is invalid.";
+        case 8: return "Not enough storage is available to process this command.";
+        case 15: return "The system cannot find the drive specified.";
+        case 21: return "The device is not ready.";
+        case 29: return "The system cannot write to the specified device.";
+        case 30: return "The system cannot read from the specified device.";
+        case 32:
+            return "The process cannot access the file because it is being used by another "
+                   "process.";
+        case 80: return "The file exists.";
+        case 87: return "The parameter is incorrect.";
+        case 103: return "File not open.";
+        case 104: return "File not open for input.";
+        case 105: return "File not open for output.";
+        case 112: return "There is not enough space on the disk.";
+        case 123: return "The filename, directory name, or volume label syntax is incorrect.";
+        case 183: return "Cannot create a file when that file already exists.";
+        case 206: return "The filename or extension is too long.";
+        default: return "System error " + std::to_string(code) + ".";
+    }
+}

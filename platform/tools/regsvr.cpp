@@ -4,6 +4,7 @@
 // exit code is 0 exactly when the entry point returned S_OK.
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,9 +19,15 @@ constexpr int kExitLoad = 3;     // module not loadable or without the entry poi
 
 void usage() { std::fprintf(stderr, "usage: regsvr [/u] [/s] MODULE\n"); }
 
+// A switch is "/" or "-" and one letter; anything longer is a module path, so that Linux paths,
+// which start with "/", are taken as they are.
+bool is_any_switch(const char* arg) {
+    return (arg[0] == '/' || arg[0] == '-') && std::isalpha(static_cast<unsigned char>(arg[1])) &&
+           arg[2] == '\0';
+}
+
 bool is_switch(const char* arg, char letter) {
-    return (arg[0] == '/' || arg[0] == '-') &&
-           (arg[1] == letter || arg[1] == letter - 'a' + 'A') && arg[2] == '\0';
+    return is_any_switch(arg) && std::tolower(static_cast<unsigned char>(arg[1])) == letter;
 }
 
 }  // namespace
@@ -34,7 +41,7 @@ int main(int argc, char** argv) {
             unregister = true;
         } else if (is_switch(argv[i], 's')) {
             silent = true;
-        } else if (argv[i][0] == '/' || (argv[i][0] == '-' && argv[i][1] != '\0')) {
+        } else if (is_any_switch(argv[i])) {
             std::fprintf(stderr, "regsvr: unknown switch %s\n", argv[i]);
             usage();
             return kExitUsage;

@@ -1,5 +1,7 @@
 // The rights codec as one table per direction: ACEs of one account -> Details and rights code,
 // and code parts -> masks. Every row is a case an administrator can meet on a real volume.
+#include "rights_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "acl_decode.h"
 #include "acl_entry.h"
 #include "printer_codec.h"
-#include "rights_codec.h"
 
 namespace {
 
@@ -40,47 +41,95 @@ std::vector<DecodedAce> Named(const std::vector<Ace>& aces, const char* name) {
 const DecodeCase kDecodeCases[] = {
     // Directories: a file-inherit ACE (9) and a directory ACE (2) make one entry.
     {"read pair", kDir, {{A, 9, 0xA0000000}, {A, 2, 0x1200A9}}, "Read(RX) (RX)", 0x00050005},
-    {"full control pair", kDir, {{A, 9, 0x10000000}, {A, 2, 0x1F01FF}}, "Full Control(All) (All)",
+    {"full control pair",
+     kDir,
+     {{A, 9, 0x10000000}, {A, 2, 0x1F01FF}},
+     "Full Control(All) (All)",
      0x00400040},
-    {"no access pair", kDir, {{D, 9, 0x10000000}, {D, 2, 0x1F01FF}}, "No Access(None) (None)",
+    {"no access pair",
+     kDir,
+     {{D, 9, 0x10000000}, {D, 2, 0x1F01FF}},
+     "No Access(None) (None)",
      0x00800080},
     {"list alone", kDir, {{A, 2, 0x1200A9}}, "List(RX) (Not Specified)", 0x00050000},
     {"list generic", kDir, {{A, 2, 0xA0000000}}, "List(RX) (Not Specified)", 0x00050000},
     {"add alone", kDir, {{A, 2, 0x1201B6}}, "Add(WX) (Not Specified)", 0x00060000},
-    {"add+read with read files", kDir, {{A, 2, 0x1201BF}, {A, 9, 0xA0000000}},
-     "Add+Read(RWX) (RX)", 0x00070005},
-    {"add+read with other files", kDir, {{A, 2, 0x1201BF}, {A, 9, 0x80000000}},
-     "Special Access(RWX) (R)", 0x00070001},
-    {"add with files", kDir, {{A, 2, 0x1201B6}, {A, 9, 0x80000000}}, "Special Access(WX) (R)",
+    {"add+read with read files",
+     kDir,
+     {{A, 2, 0x1201BF}, {A, 9, 0xA0000000}},
+     "Add+Read(RWX) (RX)",
+     0x00070005},
+    {"add+read with other files",
+     kDir,
+     {{A, 2, 0x1201BF}, {A, 9, 0x80000000}},
+     "Special Access(RWX) (R)",
+     0x00070001},
+    {"add with files",
+     kDir,
+     {{A, 2, 0x1201B6}, {A, 9, 0x80000000}},
+     "Special Access(WX) (R)",
      0x00060001},
-    {"list with other files", kDir, {{A, 2, 0x1200A9}, {A, 9, 0x80000000}},
-     "Special Access(RX) (R)", 0x00050001},
-    {"change pair", kDir, {{A, 2, 0x1301BF}, {A, 9, 0xE0010000}}, "Change(RWXD) (RWXD)",
+    {"list with other files",
+     kDir,
+     {{A, 2, 0x1200A9}, {A, 9, 0x80000000}},
+     "Special Access(RX) (R)",
+     0x00050001},
+    {"change pair",
+     kDir,
+     {{A, 2, 0x1301BF}, {A, 9, 0xE0010000}},
+     "Change(RWXD) (RWXD)",
      0x000F000F},
-    {"change generic with read files", kDir, {{A, 2, 0xE0010000}, {A, 9, 0xA0000000}},
-     "Special Access(RWXD) (RX)", 0x000F0005},
+    {"change generic with read files",
+     kDir,
+     {{A, 2, 0xE0010000}, {A, 9, 0xA0000000}},
+     "Special Access(RWXD) (RX)",
+     0x000F0005},
     {"zero directory mask alone", kDir, {{A, 2, 0}}, "Special Access() (Not Specified)", 0},
-    {"zero directory mask with files", kDir, {{A, 2, 0}, {A, 9, 0x80000000}},
-     "No Access(None) (R)", 0x00000001},
-    {"full control beside read files", kDir, {{A, 2, 0x1F01FF}, {A, 9, 0xA0000000}},
-     "SpecialAccess(All) (RX)", 0x00400005},
+    {"zero directory mask with files",
+     kDir,
+     {{A, 2, 0}, {A, 9, 0x80000000}},
+     "No Access(None) (R)",
+     0x00000001},
+    {"full control beside read files",
+     kDir,
+     {{A, 2, 0x1F01FF}, {A, 9, 0xA0000000}},
+     "SpecialAccess(All) (RX)",
+     0x00400005},
     {"one ACE for both parts", kDir, {{A, 3, 0x1F01FF}}, "Full Control(All) (All)", 0x00400040},
     {"both parts by one read ACE", kDir, {{A, 3, 0x1200A9}}, "Read(RX) (RX)", 0x00050005},
     {"files only", kDir, {{A, 9, 0xC0000000}}, "(RW)", 0x00000003},
     {"files and subfolders only", kDir, {{A, 11, 0x80000000}}, "(R)", 0x00000001},
     {"subfolders only", kDir, {{A, 10, 0x1200A9}}, "List(RX) (Not Specified)", 0x00050000},
-    {"special letters", kDir, {{A, 2, 0x000D0000}}, "Special Access(DPO) (Not Specified)",
+    {"special letters",
+     kDir,
+     {{A, 2, 0x000D0000}},
+     "Special Access(DPO) (Not Specified)",
      0x00380000},
-    {"special letters are ORed", kDir, {{A, 2, 0x00010000}, {A, 0, 0x00040000}},
-     "Special Access(P) (Not Specified)", 0x00180000},
-    {"named case overwrites letters", kDir, {{A, 2, 0x00010000}, {A, 0, 0x1200A9}},
-     "List(RX) (Not Specified)", 0x00050000},
-    {"directory deny full", kDir, {{D, 2, 0x1F01FF}}, "No Access(None) (Not Specified)",
+    {"special letters are ORed",
+     kDir,
+     {{A, 2, 0x00010000}, {A, 0, 0x00040000}},
+     "Special Access(P) (Not Specified)",
+     0x00180000},
+    {"named case overwrites letters",
+     kDir,
+     {{A, 2, 0x00010000}, {A, 0, 0x1200A9}},
+     "List(RX) (Not Specified)",
+     0x00050000},
+    {"directory deny full",
+     kDir,
+     {{D, 2, 0x1F01FF}},
+     "No Access(None) (Not Specified)",
      0x00800000},
-    {"directory deny generic", kDir, {{D, 2, 0x10000000}}, "No Access(None) (Not Specified)",
+    {"directory deny generic",
+     kDir,
+     {{D, 2, 0x10000000}},
+     "No Access(None) (Not Specified)",
      0x00800000},
-    {"directory deny beside allowed files", kDir, {{D, 2, 0x1F01FF}, {A, 9, 0xA0000000}},
-     "No Access(None) (RX)", 0x00800005},
+    {"directory deny beside allowed files",
+     kDir,
+     {{D, 2, 0x1F01FF}, {A, 9, 0xA0000000}},
+     "No Access(None) (RX)",
+     0x00800005},
     // Flags the routing ignores on a directory: object inherit alone, no-propagate, inherited.
     {"object inherit alone ignored", kDir, {{A, 1, 0x1F01FF}}, "", 0},
     {"no-propagate ignored", kDir, {{A, 4, 0x1F01FF}}, "", 0},
@@ -89,7 +138,10 @@ const DecodeCase kDecodeCases[] = {
     {"inherited file part ignored", kDir, {{A, 0x19, 0x1F01FF}}, "", 0},
     // A later ACE that yields no text blanks the part, the earlier bits stay.
     {"deny after allow blanks the file part", kFile, {{A, 0, 0x1200A9}, {D, 0, 0x1200A9}}, "", 5},
-    {"deny after allow blanks the directory part", kDir, {{A, 2, 0x1200A9}, {D, 2, 0x1200A9}}, "",
+    {"deny after allow blanks the directory part",
+     kDir,
+     {{A, 2, 0x1200A9}, {D, 2, 0x1200A9}},
+     "",
      0x00050000},
     {"other ACE type blanks", kFile, {{A, 0, 0x1200A9}, {2, 0, 0x1F01FF}}, "", 5},
     {"deny in front, allow later", kFile, {{D, 0, 0x1F01FF}, {A, 0, 0x1200A9}}, "Read(RX)", 0x85},
@@ -166,8 +218,8 @@ const TextCase kTextCases[] = {
 
 TEST(RightsCodec, NamesEachMaskOfBothParts) {
     for (const TextCase& c : kTextCases) {
-        SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " mask 0x" << std::hex
-                                        << c.mask);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << int(c.type) << " mask 0x" << std::hex << c.mask);
         DWORD fileCode = 0;
         EXPECT_EQ(FilePartText(c.type, c.mask, fileCode), c.fileText);
         EXPECT_EQ(fileCode, c.fileBits);
@@ -273,12 +325,9 @@ TEST(AclDecode, GroupsByFirstAppearanceAndSkipsUnnamedSids) {
     // A, B, A again, then an ACE whose SID has no name, then a deny of C at the front of its
     // entry's ACEs: A combines its first and third ACE; nobody receives the unnamed ACE's rights.
     std::vector<DecodedAce> aces = {
-        {D, 0, 0x1F01FF, true, "C"},
-        {A, 9, 0xA0000000, true, "DOM\\a"},
-        {A, 2, 0x1F01FF, true, "b"},
-        {A, 2, 0x1200A9, true, "DOM\\a"},
-        {A, 2, 0x1F01FF, false, ""},
-        {A, 9, 0x10000000, true, "b"},
+        {D, 0, 0x1F01FF, true, "C"}, {A, 9, 0xA0000000, true, "DOM\\a"},
+        {A, 2, 0x1F01FF, true, "b"}, {A, 2, 0x1200A9, true, "DOM\\a"},
+        {A, 2, 0x1F01FF, false, ""}, {A, 9, 0x10000000, true, "b"},
         {A, 2, 0x1200A9, true, "C"},
     };
     CAclEntryList entries;
@@ -305,7 +354,9 @@ const PrinterCase kPrinterCases[] = {
     {"manage documents", {{A, 9, 0x10000000}, {A, 2, 0x20000}}, "Manage Documents", 2},
     {"full control", {{A, 9, 0x10000000}, {A, 2, 0xF000C}}, "Full Control", 4},
     {"full control, printer ACE flags 0", {{A, 9, 0x10000000}, {A, 0, 0xF000C}}, "Full Control", 4},
-    {"full control, printer ACE flags 10", {{A, 10, 0xF000C}, {A, 9, 0x10000000}}, "Full Control",
+    {"full control, printer ACE flags 10",
+     {{A, 10, 0xF000C}, {A, 9, 0x10000000}},
+     "Full Control",
      4},
     {"no access pair", {{D, 2, 0xF000C}, {D, 9, 0x10000000}}, "No Access", 0},
     {"document ACE alone", {{A, 9, 0x10000000}}, "No Access", 0},
@@ -313,10 +364,14 @@ const PrinterCase kPrinterCases[] = {
     {"last ACE denies", {{A, 9, 0x10000000}, {A, 2, 0xF000C}, {D, 3, 0}}, "No Access", 0},
     {"printer ACE denied, last allows", {{D, 2, 0xF000C}, {A, 9, 0x10000000}}, "No Access", 0},
     {"flags 3 counts only by type", {{A, 2, 0x20008}, {A, 3, 0xF000C}}, "Print", 1},
-    {"flags 11 counts only by type", {{A, 9, 0x10000000}, {A, 2, 0xF000C}, {A, 11, 0}},
-     "Full Control", 4},
-    {"last printer ACE decides", {{A, 2, 0x20008}, {A, 2, 0x20000}, {A, 9, 0x10000000}},
-     "Manage Documents", 2},
+    {"flags 11 counts only by type",
+     {{A, 9, 0x10000000}, {A, 2, 0xF000C}, {A, 11, 0}},
+     "Full Control",
+     4},
+    {"last printer ACE decides",
+     {{A, 2, 0x20008}, {A, 2, 0x20000}, {A, 9, 0x10000000}},
+     "Manage Documents",
+     2},
 };
 
 TEST(PrinterCodec, DecodesTheFourLevels) {

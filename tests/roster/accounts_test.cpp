@@ -1,5 +1,6 @@
 // The user and group exports against a real directory: what they change, what they read back, and
 // that a password is only ever kept as a hash.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +10,7 @@
 #include "machine/accounts.h"
 #include "roster/roster.h"
 #include "support/account_world.h"
+#include "support/list_box.h"
 #include "win/netapi.h"
 
 namespace {
@@ -98,6 +100,25 @@ TEST(RosterUsers, CreateReadChangeAndDelete) {
     EXPECT_EQ(DeleteUser(world.dc.c_str(), "carol"), 2221u);
     EXPECT_EQ(GetUserInfo(world.dc.c_str(), "carol", &again), 2221u);
     EXPECT_STREQ(after.comment, "Payroll");  // a failed read leaves the record as it was
+}
+
+TEST(RosterUsers, NamesBeyondAsciiSurviveTheRoundTrip) {
+    AccountWorld world;
+    char name[] = "J\xC3\xBCrgen";  // Jürgen in the ANSI code page, UTF-8
+    char full[] = "J\xC3\xBCrgen \xC3\x98stergaard \xE2\x82\xAC";
+    AnsiUserInfo info = NewUser(name, nullptr);
+    info.fullName = full;
+    ASSERT_EQ(CreateUser(world.dc.c_str(), &info), 0u);
+    ListBox box;
+    ASSERT_EQ(GetAllUsers(world.dc.c_str(), 1, box.hwnd()), 0u);
+    EXPECT_NE(std::find(box.items.begin(), box.items.end(), std::string(name)), box.items.end());
+    Buffers out;
+    AnsiUserInfo read{};
+    read.fullName = out.fullName;
+    read.logonHours = out.hours;
+    // Found without regard to case, Latin-1 letters included.
+    ASSERT_EQ(GetUserInfo(world.dc.c_str(), "J\xC3\x9CRGEN", &read), 0u);
+    EXPECT_STREQ(out.fullName, full);
 }
 
 TEST(RosterUsers, ChangingTheAdministratorKeepsItsLevel) {

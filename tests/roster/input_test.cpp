@@ -88,6 +88,7 @@ TEST(RosterInput, NullPointersAreRefused) {
     const Case cases[] = {
         {"GetAllUsers", GetAllUsers(nullptr, 1, box.hwnd())},
         {"GetLocalGroupUsers", GetLocalGroupUsers("", nullptr, 1, box.hwnd())},
+        {"GetAllGroups window", GetAllGroups(0, "", 1, nullptr)},
         {"CreateUser", CreateUser("", nullptr)},
         {"GetUserInfo record", GetUserInfo("", "Guest", nullptr)},
         {"GetUserInfo hours", GetUserInfo("", "Guest", &no_hours)},

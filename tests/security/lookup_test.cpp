@@ -1,5 +1,8 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "machine/accounts.h"
 #include "security_values.h"
@@ -265,4 +268,26 @@ TEST_F(Lookup, SetEntriesInAclResolvesTrusteesByName) {
     acl = nullptr;
     EXPECT_EQ(SetEntriesInAclA(1, &entry, nullptr, &acl), ERROR_NONE_MAPPED);
     EXPECT_EQ(acl, nullptr);
+}
+
+TEST(LookupStore, ADamagedDirectoryIsNotReportedAsAnUnknownAccount) {
+    TempMachine machine;
+    ASSERT_EQ(mkdir(machine.dir().c_str(), 0700), 0);
+    {
+        std::ofstream db(machine.database(), std::ios::binary);
+        db << std::string(8192, 'x');
+    }
+    Bytes sid = Sid("S-1-5-21-1-2-3-1000");
+    char name[256], domain[256];
+    DWORD name_size = sizeof name, domain_size = sizeof domain;
+    SID_NAME_USE use;
+    EXPECT_FALSE(
+        LookupAccountSidA(nullptr, sid.data(), name, &name_size, domain, &domain_size, &use));
+    EXPECT_EQ(GetLastError(), ERROR_BADDB);
+    BYTE out[SECURITY_MAX_SID_SIZE];
+    DWORD out_size = sizeof out;
+    domain_size = sizeof domain;
+    EXPECT_FALSE(
+        LookupAccountNameA(nullptr, "Everyone", out, &out_size, domain, &domain_size, &use));
+    EXPECT_EQ(GetLastError(), ERROR_BADDB);
 }

@@ -132,6 +132,21 @@ TEST_F(NamedSecurity, StoredNtDescriptorsReadBackAsDecoded) {
     }
 }
 
+TEST_F(NamedSecurity, ASharedFolderIsTheSameObjectByItsUncPath) {
+    MakeDir(Linux("data"));
+    MakeFile(Linux("data/f.txt"));
+    machine::Computer local = machine::LocalComputer();
+    machine::Share share;
+    share.computer = local.id;
+    share.name = "Data";
+    share.path = "T:\\data";
+    ASSERT_EQ(machine::AddShare(share), machine::Status::ok);
+    std::string unc = "\\\\" + local.name + "\\data\\f.txt";
+    ASSERT_EQ(SetDacl(unc, {{1, 0, 0x1F01FF, kEveryone}}), ERROR_SUCCESS);
+    EXPECT_EQ(Get(Nt("data\\f.txt")).dacl, (std::vector<Ace>{{1, 0, 0x1F01FF, kEveryone}}));
+    EXPECT_EQ(Get(unc).bytes, Get(Nt("data\\F.TXT")).bytes);
+}
+
 TEST_F(NamedSecurity, OnlyThePartsAskedForAreReturned) {
     MakeFile(Linux("f.txt"));
     SetAttribute(Linux("f.txt"), LoadNtVectors().at(2).bytes);

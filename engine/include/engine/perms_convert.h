@@ -9,6 +9,10 @@
 // key and nine marks ("X" or " ") each followed by CR, for None Specified and the bits 1 to 128.
 // The conversions own nothing. Reading is lossy as the formats are: All with other bits reads back
 // as All alone, and a string or row with nothing marked reads back as No Access.
+//
+// VerifyAccount checks that an account named "DOMAIN\name" exists: on the local computer when
+// DOMAIN is its name, else on the controller that Roster names for DOMAIN. It raises nothing: an
+// account that is not found or a domain that does not answer gives false and the reason.
 #pragma once
 
 #include <cstdint>
@@ -36,3 +40,11 @@ ENGINE_API void BuildRow(TPermCode Code, std::string_view Key, bool IsDirAccess,
 // The code of a grid row's cells (cell 0 the key, cells 1 to 8 the marks of None Specified, Read to
 // Take Ownership and All). A cell the row does not have counts as unmarked.
 ENGINE_API TPermCode RowToCode(const TStringList& Row);
+
+// Spec: domain, a backslash and the account; ComputerName: the local computer's name as the
+// system reports it (upper case). True when a global group, a local group or a user of that name
+// exists there (asked in that order). False, with ErrText "No domain supplied or could not contact
+// PDC." for a name without a domain part or a domain whose controller is unknown, or "Account
+// could not be verified" when none of the three exists.
+ENGINE_API bool VerifyAccount(std::string_view Spec, std::string_view ComputerName,
+                              std::string& ErrText);

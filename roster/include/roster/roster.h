@@ -13,7 +13,8 @@
 //
 // Lists are delivered as window messages: each name is sent with LB_ADDSTRING to a list box
 // (bListBox non-zero) or CB_ADDSTRING to a combo box (bListBox 0), appended to what the window
-// already holds. When a later round of a list fails, the names of earlier rounds stay.
+// already holds. A null window handle is refused with 87 like any null pointer. When a later
+// round of a list fails, the names of earlier rounds stay.
 #pragma once
 
 #include "win/types.h"

@@ -110,5 +110,7 @@ const mfc::DialogTemplate* AfxFindDialog(UINT id);
 HRESULT AfxDllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv);
 HRESULT AfxDllCanUnloadNow();
 
-// A type library of the registry, loaded once per module and library identifier (and locale).
+// A type library of the registry, kept per module, library identifier, version and locale. Each
+// request checks that the library is still registered (TYPE_E_LIBNOTREGISTERED otherwise, and the
+// kept copy is dropped), so type information always follows the registry.
 HRESULT AfxLoadRegTypeLibCached(REFGUID libid, WORD major, WORD minor, LCID lcid, ITypeLib** lib);

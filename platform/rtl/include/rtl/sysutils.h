@@ -67,6 +67,9 @@ RTL_API bool AnsiSameText(std::string_view a, std::string_view b);
 // Case-sensitive byte order.
 RTL_API int CompareStr(std::string_view a, std::string_view b);
 
+// The text of a Win32 error number as the system states it.
+RTL_API std::string SysErrorMessage(std::uint32_t code);
+
 // Parts of an NT path. The folder part runs up to and including the last "\", "/" or ":";
 // the name is what follows it; the extension is the name's last "." and what follows it.
 RTL_API std::string ExtractFilePath(std::string_view path);

@@ -77,6 +77,3 @@ RTL_API bool DirectoryExists(std::string_view path);
 RTL_API bool DeleteFile(std::string_view path);
 // True when `from` now stands under the name `to`; an existing `to` is not replaced.
 RTL_API bool RenameFile(std::string_view from, std::string_view to);
-
-// The text of a Win32 error number as the system states it.
-RTL_API std::string SysErrorMessage(std::uint32_t code);

@@ -1,0 +1,395 @@
+#include "acl_object.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "acl_decode.h"
+#include "acl_io.h"
+#include "dacl_edit.h"
+#include "printer_codec.h"
+#include "win/files.h"
+#include "win/kernel.h"
+#include "win/msgbox.h"
+
+namespace {
+
+// Raised inside a decode when a SID cannot be named for a reason other than having no name:
+// dropping that account would make a snapshot lose its rights without a word.
+struct LookupFailure {};
+
+// The error texts carry the system number as "%d" would print it.
+std::string WithNumber(const char* text, DWORD number) {
+    return std::string(text) + std::to_string(static_cast<int>(number));
+}
+
+void ShowAclInfoFailure() {
+    char text[64];
+    std::snprintf(text, sizeof text, "GetAclInformation Failed, GetLastError= %d",
+                  static_cast<int>(GetLastError()));
+    MessageBoxA(nullptr, text, "ACL Error", MB_OK | MB_ICONEXCLAMATION);
+}
+
+struct SecurityRead {
+    LocalPtr descriptor;
+    PACL dacl = nullptr;  // inside descriptor; null when the object has no list
+};
+
+DWORD ReadDacl(const std::string& object, SE_OBJECT_TYPE type, SecurityRead& out) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD err = GetNamedSecurityInfoA(object.c_str(), type, DACL_SECURITY_INFORMATION,
+                                            nullptr, nullptr, &dacl, nullptr, &descriptor);
+    if (err != ERROR_SUCCESS) return err;
+    out.descriptor.reset(descriptor);
+    out.dacl = dacl;
+    return ERROR_SUCCESS;
+}
+
+DWORD WriteDacl(const std::string& object, SE_OBJECT_TYPE type, PACL dacl) {
+    std::string name = object;  // the call takes a writable string
+    return SetNamedSecurityInfoA(name.data(), type, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                 dacl, nullptr);
+}
+
+// The SID of an account named as the entry list shows it. "DOMAIN\name" is looked up as given, so
+// a domain account's rights never go to a local namesake; what resolves to no account that can
+// hold rights (a domain, a deleted or unknown account) is refused before anything changes.
+DWORD ResolveAccount(const std::string& fullName, std::vector<BYTE>& sid) {
+    const auto slash = fullName.rfind('\\');
+    if (slash == fullName.size() - 1 || fullName.empty()) return ERROR_NONE_MAPPED;
+    BYTE buffer[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof buffer;
+    char domain[256];
+    DWORD domainSize = sizeof domain;
+    SID_NAME_USE use = SidTypeUnknown;
+    if (!LookupAccountNameA(nullptr, fullName.c_str(), buffer, &sidSize, domain, &domainSize, &use))
+        return GetLastError();
+    switch (use) {
+        case SidTypeDomain:
+        case SidTypeDeletedAccount:
+        case SidTypeInvalid:
+        case SidTypeUnknown:
+            return ERROR_NONE_MAPPED;
+        default:
+            break;
+    }
+    sid = SidBytes(buffer);
+    return ERROR_SUCCESS;
+}
+
+std::vector<BYTE> EveryoneSid() {
+    BYTE buffer[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof buffer;
+    if (!CreateWellKnownSid(WinWorldSid, nullptr, buffer, &size)) return {};
+    return SidBytes(buffer);
+}
+
+// The ACEs of a list with their account names, for the decodes. An ACE that cannot be fetched, or
+// whose SID does not lie inside it, belongs to no entry, like a SID without a name.
+std::vector<DecodedAce> NameAces(PACL dacl, DWORD aceCount) {
+    std::vector<DecodedAce> aces(aceCount);
+    for (DWORD i = 0; i < aceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace)) continue;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        // Only these types keep their SID at byte 8; others have no account the control can name.
+        if (header->AceType > SYSTEM_ALARM_ACE_TYPE || header->AceSize < 16) continue;
+        const BYTE* bytes = static_cast<const BYTE*>(ace);
+        if (8u + 8u + 4u * bytes[9] > header->AceSize) continue;
+        DecodedAce& decoded = aces[i];
+        decoded.type = header->AceType;
+        decoded.flags = header->AceFlags;
+        std::memcpy(&decoded.mask, bytes + 4, sizeof decoded.mask);
+        if (LookupSidName(AceSid(ace), decoded.name)) {
+            decoded.named = true;
+        } else if (GetLastError() != ERROR_NONE_MAPPED) {
+            throw LookupFailure{};
+        }
+    }
+    return aces;
+}
+
+}  // namespace
+
+BOOL LookupSidName(PSID sid, std::string& name) {
+    char account[256];
+    DWORD accountSize = sizeof account;
+    char domain[256];
+    DWORD domainSize = sizeof domain;
+    SID_NAME_USE use = SidTypeUnknown;
+    if (!LookupAccountSidA(nullptr, sid, account, &accountSize, domain, &domainSize, &use))
+        return FALSE;
+    name = domain[0] ? std::string(domain) + "\\" + account : std::string(account);
+    return TRUE;
+}
+
+SHORT AclObject::Count() const { return static_cast<SHORT>(m_entries.GetSize()); }
+
+void AclObject::CheckIndex(SHORT index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_entries.GetSize())
+        throw AclError(kAclErrIndex, "Index out of range");
+}
+
+LONG AclObject::GetRights(SHORT index) const {
+    CheckIndex(index);
+    return static_cast<LONG>(m_entries.GetAt(index).rights);
+}
+
+std::string AclObject::GetNames(SHORT index) const {
+    CheckIndex(index);
+    return m_entries.GetAt(index).name;
+}
+
+std::string AclObject::GetDetails(SHORT index) const {
+    CheckIndex(index);
+    return m_entries.GetAt(index).details;
+}
+
+LONG AclObject::SetPathName(const std::string& pathName, BOOL isDir) {
+    const std::string path = pathName;  // pathName may be m_strPath itself (a reload)
+    const std::string root = path.substr(0, 3);
+    char fileSystem[16] = {};
+    if (!GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, fileSystem,
+                               sizeof fileSystem) ||
+        std::strcmp(fileSystem, "NTFS") != 0)
+        throw AclError(kAclErrNotNtfs, "Path is not NTFS");
+
+    m_bIsDir = isDir ? TRUE : FALSE;
+    m_strPath = path;
+    m_bPrinter = FALSE;
+    m_entries.RemoveAll();
+
+    SecurityRead read;
+    const DWORD err = ReadDacl(path, SE_FILE_OBJECT, read);
+    if (err != ERROR_SUCCESS)
+        throw AclError(
+            kAclErrReadPath,
+            WithNumber("Failed to Set Path (Failed to Read Security Info) Error = ", err));
+    if (read.dacl) {
+        try {
+            DecodePathAcl(read.dacl);
+        } catch (...) {
+            throw AclError(kAclErrDecodePath,
+                           "Failed to Set Path (Exception thrown during Decode)");
+        }
+    }
+    return 0;
+}
+
+LONG AclObject::SetPrinterName(const std::string& name) {
+    const std::string printer = name;
+    m_strPrinter = printer;
+    m_entries.RemoveAll();
+    m_bPrinter = TRUE;
+
+    SecurityRead read;
+    const DWORD err = ReadDacl(printer, SE_PRINTER, read);
+    if (err != ERROR_SUCCESS)
+        throw AclError(
+            kAclErrReadPrinter,
+            WithNumber("Failed to Set Printer (Failed to Read Security Info) Error = ", err));
+    if (read.dacl) {
+        try {
+            DecodePrinterAcl(read.dacl);
+        } catch (...) {
+            throw AclError(kAclErrDecodePrinter,
+                           "Failed to Set Printer (Exception thrown during Decode)");
+        }
+    }
+    return 0;
+}
+
+void AclObject::DecodePathAcl(PACL dacl) {
+    ACL_SIZE_INFORMATION info{};
+    try {
+        if (!GetAclInformation(dacl, &info, sizeof info, AclSizeInformation)) {
+            ShowAclInfoFailure();
+            return;
+        }
+    } catch (...) {
+        return;
+    }
+    DecodePathAces(NameAces(dacl, info.AceCount), m_bIsDir != FALSE, m_entries);
+}
+
+void AclObject::DecodePrinterAcl(PACL dacl) {
+    ACL_SIZE_INFORMATION info{};
+    try {
+        if (!GetAclInformation(dacl, &info, sizeof info, AclSizeInformation)) {
+            ShowAclInfoFailure();
+            return;
+        }
+    } catch (...) {
+        return;
+    }
+    DecodePrinterAces(NameAces(dacl, info.AceCount), m_entries);
+}
+
+void AclObject::Reload() {
+    if (m_bPrinter)
+        SetPrinterName(m_strPrinter);
+    else
+        SetPathName(m_strPath, m_bIsDir);
+}
+
+SHORT AclObject::AddItem(const std::string& name, LONG rights) {
+    DWORD result;
+    try {
+        result = m_bPrinter ? SetAccountPrinterRights(name, static_cast<DWORD>(rights))
+                            : SetAccountPathRights(name, static_cast<DWORD>(rights));
+    } catch (const std::bad_alloc&) {
+        result = ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (result == ERROR_NOT_ENOUGH_MEMORY)
+        throw AclError(kAclErrOutOfMemory, "Failed to AddItem - Out of Memory");
+    if (result != ERROR_SUCCESS) throw AclError(kAclErrAdd, "Failed to Account Permission.");
+    Reload();
+    return 0;
+}
+
+void AclObject::SetRights(SHORT index, LONG value) {
+    CheckIndex(index);
+    DWORD result;
+    try {
+        const std::string name = m_entries.GetAt(index).name;
+        result = m_bPrinter ? SetAccountPrinterRights(name, static_cast<DWORD>(value))
+                            : SetAccountPathRights(name, static_cast<DWORD>(value));
+    } catch (const std::bad_alloc&) {
+        result = ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (result == ERROR_NOT_ENOUGH_MEMORY)
+        throw AclError(kAclErrOutOfMemory, "Failed to SetRights - Out of Memory");
+    if (result != ERROR_SUCCESS) throw AclError(kAclErrSetRights, "Failed to SetRights");
+}
+
+SHORT AclObject::DeleteItem(SHORT index) {
+    CheckIndex(index);
+    const std::string name = m_entries.GetAt(index).name;
+    if (RemoveAccountAces(name) != ERROR_SUCCESS)
+        throw AclError(kAclErrRemove, "Failed to Remove Name during Permission change.");
+    Reload();
+    return 0;
+}
+
+DWORD AclObject::SetAccountPathRights(const std::string& name, TRightsCode rights) {
+    const DWORD filePart = rights & 0xFFFF;
+    const DWORD dirPart = rights & 0xFFFF0000;
+    FileAce fileAce{};
+    try {
+        std::vector<BYTE> sid;
+        DWORD err = ResolveAccount(name, sid);
+        if (err != ERROR_SUCCESS) return err;
+        SecurityRead read;
+        err = ReadDacl(m_strPath, SE_FILE_OBJECT, read);
+        if (err != ERROR_SUCCESS) return err;
+
+        AceList aces;
+        BYTE revision = ACL_REVISION;
+        if (read.dacl) {
+            err = ReadAces(read.dacl, aces);
+            if (err != ERROR_SUCCESS) return err;
+            revision = read.dacl->AclRevision;
+        } else {
+            // No list means everyone has full control; keep that for everyone else.
+            aces = DaclEveryoneFullControl(m_bIsDir ? DaclObject::Directory : DaclObject::File,
+                                           EveryoneSid());
+        }
+        if (m_bIsDir)
+            DaclSetDirectoryRights(aces, sid, rights);
+        else
+            fileAce = DaclSetFileRights(aces, sid, rights);
+
+        LocalAcl acl;
+        err = BuildAcl(aces, revision, acl);
+        if (err != ERROR_SUCCESS) return err;
+        err = WriteDacl(m_strPath, SE_FILE_OBJECT, acl.get());
+        if (err != ERROR_SUCCESS) return err;
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+
+    // The entry shows the code just written, composed as a read of these ACEs would compose it.
+    DWORD scratch = 0;
+    if (m_bIsDir) {
+        const bool fileDeny = filePart & kPermNoAccess;
+        const bool dirDeny = dirPart & (kPermNoAccess << kDirPartShift);
+        std::string fileText = FilePartText(fileDeny ? kAceTypeDenied : kAceTypeAllowed,
+                                            FileCodeToGenericMask(filePart), scratch);
+        std::string dirText = DirPartText(dirDeny ? kAceTypeDenied : kAceTypeAllowed,
+                                          DirCodeToMask(dirPart), scratch);
+        MergeEntry(m_entries, name, dirText, fileText, dirPart, filePart);
+    } else {
+        std::string dirText;
+        std::string fileText = FilePartText(fileAce.type, fileAce.mask, scratch);
+        MergeEntry(m_entries, name, dirText, fileText, 0, filePart);
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD AclObject::SetAccountPrinterRights(const std::string& name, DWORD code) {
+    // A code that names no level has no ACEs; refusing it keeps the printer as it was.
+    const auto level = PrinterLevelAces(code);
+    if (!level) return ERROR_INVALID_PARAMETER;
+    try {
+        std::vector<BYTE> sid;
+        DWORD err = ResolveAccount(name, sid);
+        if (err != ERROR_SUCCESS) return err;
+        SecurityRead read;
+        err = ReadDacl(m_strPrinter, SE_PRINTER, read);
+        if (err != ERROR_SUCCESS) return err;
+
+        AceList aces;
+        BYTE revision = ACL_REVISION;
+        if (read.dacl) {
+            err = ReadAces(read.dacl, aces);
+            if (err != ERROR_SUCCESS) return err;
+            revision = read.dacl->AclRevision;
+        } else {
+            aces = DaclEveryoneFullControl(DaclObject::Printer, EveryoneSid());
+        }
+        DaclSetPrinterRights(aces, sid, code);
+
+        LocalAcl acl;
+        err = BuildAcl(aces, revision, acl);
+        if (err != ERROR_SUCCESS) return err;
+        err = WriteDacl(m_strPrinter, SE_PRINTER, acl.get());
+        if (err != ERROR_SUCCESS) return err;
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    MergePrinterEntry(m_entries, name, level->type, level->printerMask, level->docMask);
+    return ERROR_SUCCESS;
+}
+
+DWORD AclObject::RemoveAccountAces(const std::string& name) {
+    const std::string& object = m_bPrinter ? m_strPrinter : m_strPath;
+    const SE_OBJECT_TYPE type = m_bPrinter ? SE_PRINTER : SE_FILE_OBJECT;
+    try {
+        std::vector<BYTE> sid;
+        DWORD err = ResolveAccount(name, sid);
+        if (err != ERROR_SUCCESS) return err;
+        SecurityRead read;
+        err = ReadDacl(object, type, read);
+        if (err != ERROR_SUCCESS) return err;
+        // No list: everyone has full control, and there is no entry to take away.
+        if (!read.dacl) return ERROR_SUCCESS;
+
+        ACL_SIZE_INFORMATION info{};
+        if (!GetAclInformation(read.dacl, &info, sizeof info, AclSizeInformation)) {
+            ShowAclInfoFailure();
+            return 1;
+        }
+        AceList aces;
+        err = ReadAces(read.dacl, aces);
+        if (err != ERROR_SUCCESS) return err;
+        DaclRemoveAccount(aces, sid);
+
+        LocalAcl acl;
+        err = BuildAcl(aces, read.dacl->AclRevision, acl);
+        if (err != ERROR_SUCCESS) return err;
+        return WriteDacl(object, type, acl.get());
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}

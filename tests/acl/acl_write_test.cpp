@@ -1,0 +1,297 @@
+// Changes through the dispatch interface on real files and directories, read back from the stored
+// descriptor: each write is one edit of the whole list, denies lead, an account's other ACEs go.
+#include <gtest/gtest.h>
+
+#include "acl_fixture.h"
+#include "acl_ids.h"
+
+using namespace acltest;
+
+namespace {
+
+class AclWrite : public AclControlTest {};
+
+struct DirCase {
+    const char* what;
+    LONG code;
+    std::vector<Ace> stored;  // "alice" stands for her SID
+    const char* details;      // the entry right after the write
+    const char* reread;       // the entry after loading the directory again
+};
+
+TEST_F(AclWrite, DirectoryWritesStoreTheTwoAcesInPlace) {
+    const DirCase cases[] = {
+        {"no access on both halves leads the list, file ACE first",
+         0x00800080,
+         {{1, 9, 0x10000000, "alice"},
+          {1, 2, 0x1F01FF, "alice"},
+          {0, 3, 0x1F01FF, kEveryone},
+          {0, 3, 0x1200A9, "bob"}},
+         "No Access(None) (None)",
+         "No Access(None) (None)"},
+        {"no access on the directory half only still leads",
+         0x00800005,
+         {{1, 2, 0x1F01FF, "alice"},
+          {0, 3, 0x1F01FF, kEveryone},
+          {0, 3, 0x1200A9, "bob"},
+          {0, 9, 0xA0000000, "alice"}},
+         "No Access(None) (RX)",
+         "No Access(None) (RX)"},
+        {"no access on the file half only leads",
+         0x00050080,
+         {{1, 9, 0x10000000, "alice"},
+          {0, 3, 0x1F01FF, kEveryone},
+          {0, 3, 0x1200A9, "bob"},
+          {0, 2, 0x1200A9, "alice"}},
+         "Special Access(RX) (None)",
+         "Special Access(RX) (None)"},
+        {"full control appends the file ACE, then the directory ACE",
+         0x00400040,
+         {{0, 3, 0x1F01FF, kEveryone},
+          {0, 3, 0x1200A9, "bob"},
+          {0, 9, 0x10000000, "alice"},
+          {0, 2, 0x1F01FF, "alice"}},
+         "Full Control(All) (All)",
+         "Full Control(All) (All)"},
+        {"list without a file part writes the directory ACE alone",
+         0x00050000,
+         {{0, 3, 0x1F01FF, kEveryone}, {0, 3, 0x1200A9, "bob"}, {0, 2, 0x1200A9, "alice"}},
+         "Special Access(RX) (Not Specified)",
+         "List(RX) (Not Specified)"},
+        {"add without a file part",
+         0x00060000,
+         {{0, 3, 0x1F01FF, kEveryone}, {0, 3, 0x1200A9, "bob"}, {0, 2, 0x1201B6, "alice"}},
+         "Add(WX) (Not Specified)",
+         "Add(WX) (Not Specified)"},
+        {"zero writes a zero directory ACE",
+         0,
+         {{0, 3, 0x1F01FF, kEveryone}, {0, 3, 0x1200A9, "bob"}, {0, 2, 0, "alice"}},
+         "No Access(None) (Not Specified)",
+         "Special Access() (Not Specified)"},
+        {"read pair",
+         0x00050005,
+         {{0, 3, 0x1F01FF, kEveryone},
+          {0, 3, 0x1200A9, "bob"},
+          {0, 9, 0xA0000000, "alice"},
+          {0, 2, 0x1200A9, "alice"}},
+         "Read(RX) (RX)",
+         "Read(RX) (RX)"},
+    };
+    int n = 0;
+    for (const DirCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = MakeDir("d" + std::to_string(n++));
+        ASSERT_EQ(WriteDacl(dir, {{0, 3, 0x1F01FF, kEveryone},
+                                  {0, 2, 0x1F01FF, alice_},
+                                  {0, 3, 0x1200A9, bob_},
+                                  {1, 9, 0x10000000, alice_}}),
+                  ERROR_SUCCESS);
+        Load(dir, true);
+        const std::vector<Entry> before = Entries();
+        ASSERT_EQ(before.size(), 3u);
+        ASSERT_EQ(before[1].name, pc_ + "\\alice");
+
+        SetRights(1, c.code);
+        std::vector<Ace> stored = c.stored;
+        for (Ace& a : stored) {
+            if (a.sid == "alice") a.sid = alice_;
+            if (a.sid == "bob") a.sid = bob_;
+        }
+        EXPECT_EQ(ReadDacl(dir), stored);
+        std::vector<Entry> after = before;
+        after[1] = Entry{pc_ + "\\alice", c.code, c.details};
+        EXPECT_EQ(Entries(), after) << "the other entries keep their index";
+
+        Load(dir, true);
+        EXPECT_EQ(Entries()[IndexOf(pc_ + "\\alice")], (Entry{pc_ + "\\alice", c.code, c.reread}));
+    }
+}
+
+TEST_F(AclWrite, FileWritesLeaveOneAceForTheAccount) {
+    struct FileCase {
+        const char* what;
+        LONG code;
+        std::vector<Ace> stored;
+        Entry entry;
+    } cases[] = {
+        {"no access replaces the account's allows with one deny in front",
+         0x80,
+         {{1, 0, 0x1F01FF, "alice"}, {0, 0, 0x1F01FF, kEveryone}, {0, 0, 0x1200A9, "bob"}},
+         {"alice", 0x80, "No Access(None)"}},
+        {"a code with both halves keeps the file half",
+         0x00400005,
+         {{0, 0, 0x1F01FF, kEveryone}, {0, 0, 0x1200A9, "bob"}, {0, 0, 0x1200A9, "alice"}},
+         {"alice", 5, "Read(RX)"}},
+        {"change",
+         0x0F,
+         {{0, 0, 0x1F01FF, kEveryone}, {0, 0, 0x1200A9, "bob"}, {0, 0, 0x1301BF, "alice"}},
+         {"alice", 0x0F, "Change(RWXD)"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = MakeFile("f" + std::to_string(n++));
+        ASSERT_EQ(WriteDacl(file, {{0, 0, 0x1F01FF, kEveryone},
+                                   {0, 0, 0x1200A9, alice_},
+                                   {0, 0, 0x1200A9, bob_},
+                                   {1, 0, 0x10000, alice_}}),
+                  ERROR_SUCCESS);
+        Load(file, false);
+        SetRights(IndexOf(pc_ + "\\alice"), c.code);
+        std::vector<Ace> stored = c.stored;
+        for (Ace& a : stored) {
+            if (a.sid == "alice") a.sid = alice_;
+            if (a.sid == "bob") a.sid = bob_;
+        }
+        EXPECT_EQ(ReadDacl(file), stored);
+        const Entry expected{pc_ + "\\alice", c.entry.rights, c.entry.details};
+        EXPECT_EQ(Entries()[1], expected);
+        Load(file, false);
+        EXPECT_EQ(Entries()[IndexOf(pc_ + "\\alice")], expected) << "reads back as written";
+    }
+}
+
+TEST_F(AclWrite, AccountsAreMatchedBySidNotByName) {
+    // Local bob and CORP\bob share a name; each keeps his own rights.
+    const std::string dir = MakeDir("shared");
+    ASSERT_EQ(WriteDacl(dir, {{0, 3, 0x1200A9, bob_}, {0, 3, 0x1F01FF, kEveryone}}), ERROR_SUCCESS);
+    Load(dir, true);
+    AddItem("CORP\\bob", 0x00400040);
+    EXPECT_EQ(ReadDacl(dir), (std::vector<Ace>{{0, 3, 0x1200A9, bob_},
+                                               {0, 3, 0x1F01FF, kEveryone},
+                                               {0, 9, 0x10000000, corpBob_},
+                                               {0, 2, 0x1F01FF, corpBob_}}));
+    EXPECT_EQ(Entries(),
+              (std::vector<Entry>{{pc_ + "\\bob", 0x00050005, "Read(RX) (RX)"},
+                                  {"Everyone", 0x00400040, "Full Control(All) (All)"},
+                                  {"CORP\\bob", 0x00400040, "Full Control(All) (All)"}}));
+
+    DeleteItem(0);  // the local bob
+    EXPECT_EQ(ReadDacl(dir), (std::vector<Ace>{{0, 3, 0x1F01FF, kEveryone},
+                                               {0, 9, 0x10000000, corpBob_},
+                                               {0, 2, 0x1F01FF, corpBob_}}));
+    EXPECT_EQ(Entries(),
+              (std::vector<Entry>{{"Everyone", 0x00400040, "Full Control(All) (All)"},
+                                  {"CORP\\bob", 0x00400040, "Full Control(All) (All)"}}));
+
+    // A bare name is looked up on the local computer first.
+    AddItem("bob", 0x00010001);
+    EXPECT_EQ(ReadDacl(dir).back().sid, bob_);
+}
+
+TEST_F(AclWrite, AddingAnAccountThatHasAnEntryKeepsOneEntry) {
+    const std::string dir = MakeDir("again");
+    ASSERT_EQ(WriteDacl(dir, {{0, 3, 0x1200A9, alice_}, {0, 3, 0x1F01FF, kEveryone}}),
+              ERROR_SUCCESS);
+    Load(dir, true);
+    AddItem(pc_ + "\\alice", 0x000F000F);
+    EXPECT_EQ(Entries(),
+              (std::vector<Entry>{{"Everyone", 0x00400040, "Full Control(All) (All)"},
+                                  {pc_ + "\\alice", 0x000F000F, "Change(RWXD) (RWXD)"}}));
+}
+
+TEST_F(AclWrite, DeletingAnEntryMovesTheOnesBehindItUp) {
+    const std::string file = MakeFile("three.txt");
+    ASSERT_EQ(WriteDacl(file, {{0, 0, 0x1200A9, alice_},
+                               {1, 0, 0x10000, bob_},
+                               {0, 0, 0x1F01FF, kEveryone},
+                               {0, 0, 0x1200A9, bob_}}),
+              ERROR_SUCCESS);
+    Load(file, false);
+    DeleteItem(1);
+    EXPECT_EQ(ReadDacl(file),
+              (std::vector<Ace>{{0, 0, 0x1200A9, alice_}, {0, 0, 0x1F01FF, kEveryone}}));
+    EXPECT_EQ(Entries(), (std::vector<Entry>{{pc_ + "\\alice", 5, "Read(RX)"},
+                                             {"Everyone", 0x40, "Full Control(All)"}}));
+}
+
+TEST_F(AclWrite, NamesThatHoldNoRightsAreRefusedBeforeAnythingChanges) {
+    const std::string dir = MakeDir("refused");
+    ASSERT_EQ(WriteDacl(dir, {{0, 3, 0x1200A9, alice_}}), ERROR_SUCCESS);
+    const std::vector<BYTE> stored = StoredDescriptor(Linux("refused"));
+    Load(dir, true);
+    for (const std::string& name : {std::string("CORP"), std::string("nosuch"), pc_ + "\\",
+                                    std::string(""), std::string("CORP\\alice")}) {
+        SCOPED_TRACE(name);
+        const Outcome o =
+            Invoke(dispidAddItem, DISPATCH_METHOD, {Arg::Text(name), Arg::Long(0x00050005)});
+        EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
+        EXPECT_EQ(static_cast<DWORD>(o.scode), 0x800A03E9u);
+        EXPECT_EQ(o.description, "Failed to Account Permission.");
+        EXPECT_EQ(o.lastError, 1001u);
+        EXPECT_EQ(StoredDescriptor(Linux("refused")), stored);
+    }
+    EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(AclWrite, AnObjectWithoutAListKeepsEveryoneWhenAnAccountIsAdded) {
+    const std::string file = MakeFile("open.txt");
+    const std::string dir = MakeDir("open");
+    ASSERT_EQ(WriteNullDacl(file), ERROR_SUCCESS);
+    ASSERT_EQ(WriteNullDacl(dir), ERROR_SUCCESS);
+
+    Load(file, false);
+    AddItem("alice", 5);
+    EXPECT_EQ(ReadDacl(file),
+              (std::vector<Ace>{{0, 0, 0x1F01FF, kEveryone}, {0, 0, 0x1200A9, alice_}}));
+
+    Load(dir, true);
+    AddItem("alice", 0x00050005);
+    EXPECT_EQ(ReadDacl(dir), (std::vector<Ace>{{0, 3, 0x1F01FF, kEveryone},
+                                               {0, 9, 0xA0000000, alice_},
+                                               {0, 2, 0x1200A9, alice_}}));
+    EXPECT_EQ(Entries(), (std::vector<Entry>{{"Everyone", 0x00400040, "Full Control(All) (All)"},
+                                             {pc_ + "\\alice", 0x00050005, "Read(RX) (RX)"}}));
+}
+
+TEST_F(AclWrite, AFullListGrowsAndKeepsItsAces) {
+    // The stored list has not a byte to spare; the two new ACEs still go in, behind the old ones.
+    const std::string dir = MakeDir("full");
+    std::vector<Ace> aces;
+    for (int i = 0; i < 40; ++i)
+        aces.push_back(
+            Ace{0, 3, static_cast<DWORD>(0x1200A9 + (i % 2) * 0x10000), i % 2 ? kEveryone : bob_});
+    ASSERT_EQ(WriteDacl(dir, aces), ERROR_SUCCESS);
+    Load(dir, true);
+    AddItem("alice", 0x000F000F);
+    std::vector<Ace> expected = aces;
+    expected.push_back(Ace{0, 9, 0xE0010000, alice_});
+    expected.push_back(Ace{0, 2, 0x1301BF, alice_});
+    EXPECT_EQ(ReadDacl(dir), expected);
+}
+
+TEST_F(AclWrite, AWriteThatFailsChangesNothing) {
+    // A list so large that the volume cannot hold one more ACE: the write must leave the stored
+    // descriptor as it was, the account's old ACE included, and the entry as it was.
+    const std::string dir = MakeDir("big");
+    auto listWith = [&](int fillers) {
+        std::vector<Ace> aces{{0, 2, 0x1200A9, alice_}};
+        for (int i = 0; i < fillers; ++i)
+            aces.push_back(Ace{0, 3, 0x1200A9, "S-1-5-21-7-7-7-" + std::to_string(1000 + i)});
+        return aces;
+    };
+    // The most fillers a stored list can take beside alice's ACE, found by trying.
+    int lo = 0, hi = 1819;
+    if (WriteDacl(dir, listWith(hi)) != ERROR_SUCCESS) {
+        while (hi - lo > 1) {
+            const int mid = (lo + hi) / 2;
+            (WriteDacl(dir, listWith(mid)) == ERROR_SUCCESS ? lo : hi) = mid;
+        }
+        ASSERT_EQ(WriteDacl(dir, listWith(lo)), ERROR_SUCCESS);
+    }
+    const std::vector<BYTE> stored = StoredDescriptor(Linux("big"));
+    Load(dir, true);
+    const std::vector<Entry> before = Entries();
+    ASSERT_EQ(before,
+              (std::vector<Entry>{{pc_ + "\\alice", 0x00050000, "List(RX) (Not Specified)"}}));
+
+    const Outcome o = Put(dispidRights, {Arg::Short(0)}, Arg::Long(0x00050005));
+    EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(static_cast<DWORD>(o.scode), 0x800A03EAu);
+    EXPECT_EQ(o.description, "Failed to SetRights");
+    EXPECT_EQ(o.lastError, 1002u);
+    EXPECT_EQ(StoredDescriptor(Linux("big")), stored);
+    EXPECT_EQ(Entries(), before);
+}
+
+}  // namespace
