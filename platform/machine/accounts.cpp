@@ -66,45 +66,47 @@ Computer ReadComputer(const Stmt& q) {
     c.is_local = q.i64(3) != 0;
     c.is_controller = q.i64(4) != 0;
     if (!q.is_null(5)) c.domain = q.i64(5);
+#define COMPUTER_SELECT(where)                                                             \
+    "SELECT r.id, r.name, r.sid, c.is_local, c.is_controller, c.domain FROM realms r " \
+    "JOIN computers c ON c.realm = r.id " where
+
+#define DOMAIN_SELECT(where) \
+    "SELECT r.id, r.name, r.sid, d.controller FROM realms r JOIN domains d ON d.realm = r.id " where
+
     return c;
 }
 
 Domain ReadDomain(const Stmt& q) { return Domain{q.i64(0), q.text(1), q.text(2), q.i64(3)}; }
 
 Computer LocalComputerOf(sqlite3* db) {
-    Stmt q(db, "SELECT r.id, r.name, r.sid, c.is_local, c.is_controller, c.domain FROM realms r "
-               "JOIN computers c ON c.realm = r.id WHERE c.is_local = 1");
+    Stmt q(db, COMPUTER_SELECT("WHERE c.is_local = 1"));
     if (!q.step()) detail::Fail(db, "the machine database has no local computer");
     return ReadComputer(q);
 }
 
 std::optional<Computer> ComputerByName(sqlite3* db, std::string_view name) {
-    Stmt q(db, "SELECT r.id, r.name, r.sid, c.is_local, c.is_controller, c.domain FROM realms r "
-               "JOIN computers c ON c.realm = r.id WHERE r.kind = 'computer' AND r.fold = ?1");
+    Stmt q(db, COMPUTER_SELECT("WHERE r.kind = 'computer' AND r.fold = ?1"));
     q.bind(1, FoldCase(StripServer(name)));
     if (q.step()) return ReadComputer(q);
     return std::nullopt;
 }
 
 std::optional<Computer> ComputerOf(sqlite3* db, RealmId id) {
-    Stmt q(db, "SELECT r.id, r.name, r.sid, c.is_local, c.is_controller, c.domain FROM realms r "
-               "JOIN computers c ON c.realm = r.id WHERE r.id = ?1");
+    Stmt q(db, COMPUTER_SELECT("WHERE r.id = ?1"));
     q.bind(1, id);
     if (q.step()) return ReadComputer(q);
     return std::nullopt;
 }
 
 std::optional<Domain> DomainByName(sqlite3* db, std::string_view name) {
-    Stmt q(db, "SELECT r.id, r.name, r.sid, d.controller FROM realms r "
-               "JOIN domains d ON d.realm = r.id WHERE r.kind = 'domain' AND r.fold = ?1");
+    Stmt q(db, DOMAIN_SELECT("WHERE r.kind = 'domain' AND r.fold = ?1"));
     q.bind(1, FoldCase(name));
     if (q.step()) return ReadDomain(q);
     return std::nullopt;
 }
 
 std::optional<Domain> DomainOf(sqlite3* db, RealmId id) {
-    Stmt q(db, "SELECT r.id, r.name, r.sid, d.controller FROM realms r "
-               "JOIN domains d ON d.realm = r.id WHERE r.id = ?1");
+    Stmt q(db, DOMAIN_SELECT("WHERE r.id = ?1"));
     q.bind(1, id);
     if (q.step()) return ReadDomain(q);
     return std::nullopt;
@@ -438,8 +440,7 @@ std::optional<Computer> ComputerById(RealmId id) {
 
 std::vector<Computer> Computers() {
     detail::Session s;
-    Stmt q(s.db(), "SELECT r.id, r.name, r.sid, c.is_local, c.is_controller, c.domain FROM realms r "
-                   "JOIN computers c ON c.realm = r.id ORDER BY r.fold");
+    Stmt q(s.db(), COMPUTER_SELECT("ORDER BY r.fold"));
     std::vector<Computer> out;
     while (q.step()) out.push_back(ReadComputer(q));
     return out;
@@ -459,8 +460,7 @@ std::optional<Domain> DomainById(RealmId id) {
 
 std::vector<Domain> Domains() {
     detail::Session s;
-    Stmt q(s.db(), "SELECT r.id, r.name, r.sid, d.controller FROM realms r "
-                   "JOIN domains d ON d.realm = r.id ORDER BY r.fold");
+    Stmt q(s.db(), DOMAIN_SELECT("ORDER BY r.fold"));
     std::vector<Domain> out;
     while (q.step()) out.push_back(ReadDomain(q));
     return out;
@@ -1023,8 +1023,7 @@ std::optional<Account> FindAccountByName(std::string_view domain, std::string_vi
     // The local computer's domain before any other, as NT asks its primary domain first.
     std::vector<Domain> order;
     {
-        Stmt q(db, "SELECT r.id, r.name, r.sid, d.controller FROM realms r "
-                   "JOIN domains d ON d.realm = r.id ORDER BY r.id");
+        Stmt q(db, DOMAIN_SELECT("ORDER BY r.id"));
         while (q.step()) {
             Domain d = ReadDomain(q);
             if (local_computer.domain && d.id == *local_computer.domain) {
@@ -1040,6 +1039,10 @@ std::optional<Account> FindAccountByName(std::string_view domain, std::string_vi
     }
     return std::nullopt;
 }
+
+
+#define SHARE_SELECT(where) \
+    "SELECT computer, name, path, remark, type, permissions, max_uses FROM shares " where
 
 // --- shares ---
 
@@ -1059,8 +1062,7 @@ Share ReadShare(const Stmt& q) {
 
 std::optional<Share> FindShare(RealmId computer, std::string_view name) {
     detail::Session s;
-    Stmt q(s.db(), "SELECT computer, name, path, remark, type, permissions, max_uses FROM shares "
-                   "WHERE computer = ?1 AND fold = ?2");
+    Stmt q(s.db(), SHARE_SELECT("WHERE computer = ?1 AND fold = ?2"));
     q.bind(1, computer).bind(2, FoldCase(name));
     if (q.step()) return ReadShare(q);
     return std::nullopt;
@@ -1068,8 +1070,7 @@ std::optional<Share> FindShare(RealmId computer, std::string_view name) {
 
 std::vector<Share> ListShares(RealmId computer) {
     detail::Session s;
-    Stmt q(s.db(), "SELECT computer, name, path, remark, type, permissions, max_uses FROM shares "
-                   "WHERE computer = ?1 ORDER BY fold");
+    Stmt q(s.db(), SHARE_SELECT("WHERE computer = ?1 ORDER BY fold"));
     q.bind(1, computer);
     std::vector<Share> out;
     while (q.step()) out.push_back(ReadShare(q));
