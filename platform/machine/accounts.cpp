@@ -56,7 +56,22 @@ std::string StripServer(std::string_view name) {
     return std::string(name);
 }
 
+// The end of a call that changes one row: `unchanged` when its statement touched none (the
+// transaction then rolls back), else the change is committed.
+Status CommitIfChanged(sqlite3* db, Transaction& tx, Status unchanged) {
+    if (sqlite3_changes(db) == 0) return unchanged;
+    tx.commit();
+    return Status::ok;
+}
+
 // --- realms ---
+
+#define COMPUTER_SELECT(where)                                                             \
+    "SELECT r.id, r.name, r.sid, c.is_local, c.is_controller, c.domain FROM realms r " \
+    "JOIN computers c ON c.realm = r.id " where
+
+#define DOMAIN_SELECT(where) \
+    "SELECT r.id, r.name, r.sid, d.controller FROM realms r JOIN domains d ON d.realm = r.id " where
 
 Computer ReadComputer(const Stmt& q) {
     Computer c;
@@ -66,13 +81,6 @@ Computer ReadComputer(const Stmt& q) {
     c.is_local = q.i64(3) != 0;
     c.is_controller = q.i64(4) != 0;
     if (!q.is_null(5)) c.domain = q.i64(5);
-#define COMPUTER_SELECT(where)                                                             \
-    "SELECT r.id, r.name, r.sid, c.is_local, c.is_controller, c.domain FROM realms r " \
-    "JOIN computers c ON c.realm = r.id " where
-
-#define DOMAIN_SELECT(where) \
-    "SELECT r.id, r.name, r.sid, d.controller FROM realms r JOIN domains d ON d.realm = r.id " where
-
     return c;
 }
 
@@ -530,9 +538,7 @@ Status AddTrust(std::string_view domain, std::string_view other) {
     if (a->id == b->id) return Status::invalid_name;
     Stmt q(s.db(), "INSERT OR IGNORE INTO trusts(domain, other) VALUES(?1, ?2)");
     q.bind(1, a->id).bind(2, b->id).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::trust_exists;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::trust_exists);
 }
 
 Status RemoveTrust(std::string_view domain, std::string_view other) {
@@ -543,9 +549,7 @@ Status RemoveTrust(std::string_view domain, std::string_view other) {
     if (!a || !b) return Status::no_such_domain;
     Stmt q(s.db(), "DELETE FROM trusts WHERE domain = ?1 AND other = ?2");
     q.bind(1, a->id).bind(2, b->id).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::no_such_trust;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::no_such_trust);
 }
 
 std::vector<std::string> TrustedDomains(std::string_view domain) {
@@ -754,9 +758,7 @@ Status AddGroupMember(RealmId realm, std::string_view group, std::string_view us
     auto u = UserRow(s.db(), realm, user);
     if (!u) return Status::no_such_user;
     InsertGroupMember(s.db(), g->second, u->second);
-    if (sqlite3_changes(s.db()) == 0) return Status::member_exists;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::member_exists);
 }
 
 Status RemoveGroupMember(RealmId realm, std::string_view group, std::string_view user) {
@@ -768,9 +770,7 @@ Status RemoveGroupMember(RealmId realm, std::string_view group, std::string_view
     if (!u) return Status::no_such_user;
     Stmt q(s.db(), "DELETE FROM group_members WHERE grp = ?1 AND user = ?2");
     q.bind(1, g->second).bind(2, u->second).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::not_member;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::not_member);
 }
 
 std::optional<std::vector<std::string>> GroupMembers(RealmId realm, std::string_view group,
@@ -805,9 +805,7 @@ Status AddLocalMember(RealmId realm, std::string_view group, std::string_view si
     auto g = GroupRow(s.db(), realm, GroupKind::local, group);
     if (!g) return Status::no_such_alias;
     InsertLocalMember(s.db(), g->second, sid);
-    if (sqlite3_changes(s.db()) == 0) return Status::member_exists;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::member_exists);
 }
 
 Status RemoveLocalMember(RealmId realm, std::string_view group, std::string_view sid) {
@@ -817,9 +815,7 @@ Status RemoveLocalMember(RealmId realm, std::string_view group, std::string_view
     if (!g) return Status::no_such_alias;
     Stmt q(s.db(), "DELETE FROM local_members WHERE grp = ?1 AND sid = ?2");
     q.bind(1, g->second).bind(2, sid).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::not_member;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::not_member);
 }
 
 std::optional<std::vector<std::string>> LocalMembers(RealmId realm, std::string_view group,
@@ -1040,14 +1036,14 @@ std::optional<Account> FindAccountByName(std::string_view domain, std::string_vi
     return std::nullopt;
 }
 
-
-#define SHARE_SELECT(where) \
-    "SELECT computer, name, path, remark, type, permissions, max_uses FROM shares " where
-
 // --- shares ---
 
 namespace {
 Share ReadShare(const Stmt& q) {
+
+#define SHARE_SELECT(where) \
+    "SELECT computer, name, path, remark, type, permissions, max_uses FROM shares " where
+
     Share sh;
     sh.computer = q.i64(0);
     sh.name = q.text(1);
@@ -1087,9 +1083,7 @@ Status AddShare(const Share& share) {
     q.bind(1, share.computer).bind(2, share.name).bind(3, FoldCase(share.name)).bind(4, share.path);
     q.bind(5, share.remark).bind(6, I(share.type)).bind(7, I(share.permissions));
     q.bind(8, I(share.max_uses)).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::share_exists;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::share_exists);
 }
 
 Status DeleteShare(RealmId computer, std::string_view name) {
@@ -1097,9 +1091,7 @@ Status DeleteShare(RealmId computer, std::string_view name) {
     detail::Session s;
     Stmt q(s.db(), "DELETE FROM shares WHERE computer = ?1 AND fold = ?2");
     q.bind(1, computer).bind(2, FoldCase(name)).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::no_such_share;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::no_such_share);
 }
 
 // --- printers ---
@@ -1128,9 +1120,7 @@ Status AddPrinter(std::string_view name, std::string_view descriptor) {
     detail::Session s;
     Stmt q(s.db(), "INSERT OR IGNORE INTO printers(name, fold, descriptor) VALUES(?1, ?2, ?3)");
     q.bind(1, name).bind(2, FoldCase(name)).bind_blob(3, descriptor).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::printer_exists;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::printer_exists);
 }
 
 Status SetPrinterDescriptor(std::string_view name, std::string_view descriptor) {
@@ -1138,9 +1128,7 @@ Status SetPrinterDescriptor(std::string_view name, std::string_view descriptor) 
     detail::Session s;
     Stmt q(s.db(), "UPDATE printers SET descriptor = ?2 WHERE fold = ?1");
     q.bind(1, FoldCase(name)).bind_blob(2, descriptor).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::no_such_printer;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::no_such_printer);
 }
 
 Status DeletePrinter(std::string_view name) {
@@ -1148,9 +1136,7 @@ Status DeletePrinter(std::string_view name) {
     detail::Session s;
     Stmt q(s.db(), "DELETE FROM printers WHERE fold = ?1");
     q.bind(1, FoldCase(name)).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::no_such_printer;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::no_such_printer);
 }
 
 }  // namespace machine
