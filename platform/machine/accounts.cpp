@@ -263,6 +263,28 @@ Group ReadGroup(const Stmt& q) {
 
 const char* KindText(GroupKind kind) { return kind == GroupKind::global ? "global" : "local"; }
 
+// A group as lookups see it: BUILTIN's groups under that name, any other under its realm's.
+Account GroupAccount(const Group& g, const std::string& realm_name, bool local) {
+    return Account{g.sid,
+                   g.builtin ? std::string(kBuiltinName) : realm_name,
+                   g.name,
+                   g.kind == GroupKind::global ? AccountKind::group : AccountKind::alias,
+                   g.realm,
+                   local};
+}
+
+// The group a GROUP_SELECT query finds first, as an account.
+std::optional<Account> FirstGroupAccount(Stmt& q, const std::string& realm_name, bool local) {
+    if (!q.step()) return std::nullopt;
+    return GroupAccount(ReadGroup(q), realm_name, local);
+}
+
+// BUILTIN itself, the domain of the built-in groups, counted with the local realm.
+Account BuiltinDomain(RealmId local) {
+    return Account{std::string(kBuiltinSid), "", std::string(kBuiltinName), AccountKind::domain,
+                   local, true};
+}
+
 std::optional<std::pair<Group, std::int64_t>> GroupRow(sqlite3* db, RealmId realm, GroupKind kind,
                                                        std::string_view name) {
     Stmt q(db, GROUP_SELECT("WHERE g.realm = ?1 AND g.kind = ?2 AND g.fold = ?3"));
@@ -870,8 +892,7 @@ AccountSnapshot LoadAccounts() {
                     {q.text(2), "", q.text(1), AccountKind::domain, q.i64(0), q.i64(0) == local});
             }
         }
-        snap.accounts.push_back({std::string(kBuiltinSid), "", std::string(kBuiltinName),
-                                 AccountKind::domain, local, true});
+        snap.accounts.push_back(BuiltinDomain(local));
         {
             Stmt q(db, "SELECT u.realm, u.rid, u.name, r.sid FROM users u "
                        "JOIN realms r ON r.id = u.realm ORDER BY u.realm, u.fold");
@@ -884,15 +905,8 @@ AccountSnapshot LoadAccounts() {
         {
             Stmt q(db, GROUP_SELECT("ORDER BY g.realm, g.fold"));
             while (q.step()) {
-                Group g = ReadGroup(q);
-                Account a;
-                a.sid = g.sid;
-                a.domain = g.builtin ? std::string(kBuiltinName) : realm_names[g.realm];
-                a.name = g.name;
-                a.kind = g.kind == GroupKind::global ? AccountKind::group : AccountKind::alias;
-                a.realm = g.realm;
-                a.local = g.realm == local;
-                snap.accounts.push_back(std::move(a));
+                const Group g = ReadGroup(q);
+                snap.accounts.push_back(GroupAccount(g, realm_names[g.realm], g.realm == local));
             }
         }
     } catch (...) {
@@ -913,21 +927,13 @@ std::optional<Account> AccountInRealm(sqlite3* db, RealmId realm, const std::str
                        AccountKind::user, realm, local};
     Stmt q(db, GROUP_SELECT("WHERE g.realm = ?1 AND g.fold = ?2 AND g.builtin = 0"));
     q.bind(1, realm).bind(2, FoldCase(name));
-    if (q.step()) {
-        Group g = ReadGroup(q);
-        return Account{g.sid, realm_name, g.name,
-                       g.kind == GroupKind::global ? AccountKind::group : AccountKind::alias,
-                       realm, local};
-    }
-    return std::nullopt;
+    return FirstGroupAccount(q, realm_name, local);
 }
 
 std::optional<Account> BuiltinByName(sqlite3* db, RealmId local, std::string_view name) {
     Stmt q(db, GROUP_SELECT("WHERE g.realm = ?1 AND g.fold = ?2 AND g.builtin = 1"));
     q.bind(1, local).bind(2, FoldCase(name));
-    if (!q.step()) return std::nullopt;
-    Group g = ReadGroup(q);
-    return Account{g.sid, std::string(kBuiltinName), g.name, AccountKind::alias, local, true};
+    return FirstGroupAccount(q, "", true);
 }
 
 }  // namespace
@@ -936,9 +942,7 @@ std::optional<Account> FindAccountBySid(std::string_view sid) {
     detail::Session s;
     sqlite3* db = s.db();
     const RealmId local = AccountRealmOf(LocalComputerOf(db));
-    if (sid == kBuiltinSid)
-        return Account{std::string(kBuiltinSid), "", std::string(kBuiltinName),
-                       AccountKind::domain, local, true};
+    if (sid == kBuiltinSid) return BuiltinDomain(local);
     {
         Stmt q(db, "SELECT id, name FROM realms WHERE sid = ?1");
         q.bind(1, sid);
@@ -952,9 +956,7 @@ std::optional<Account> FindAccountBySid(std::string_view sid) {
     if (prefix == kBuiltinSid) {
         Stmt q(db, GROUP_SELECT("WHERE g.realm = ?1 AND g.builtin = 1 AND g.rid = ?2"));
         q.bind(1, local).bind(2, I(rid));
-        if (!q.step()) return std::nullopt;
-        Group g = ReadGroup(q);
-        return Account{g.sid, std::string(kBuiltinName), g.name, AccountKind::alias, local, true};
+        return FirstGroupAccount(q, "", true);
     }
     RealmId realm;
     std::string realm_name;
@@ -1013,9 +1015,7 @@ std::optional<Account> FindAccountByName(std::string_view domain, std::string_vi
             return Account{q.text(2), "", q.text(1), AccountKind::domain, q.i64(0),
                            q.i64(0) == local};
     }
-    if (EqualNoCase(name, kBuiltinName))
-        return Account{std::string(kBuiltinSid), "", std::string(kBuiltinName),
-                       AccountKind::domain, local, true};
+    if (EqualNoCase(name, kBuiltinName)) return BuiltinDomain(local);
     // The local computer's domain before any other, as NT asks its primary domain first.
     std::vector<Domain> order;
     {
@@ -1039,11 +1039,11 @@ std::optional<Account> FindAccountByName(std::string_view domain, std::string_vi
 // --- shares ---
 
 namespace {
-Share ReadShare(const Stmt& q) {
 
 #define SHARE_SELECT(where) \
     "SELECT computer, name, path, remark, type, permissions, max_uses FROM shares " where
 
+Share ReadShare(const Stmt& q) {
     Share sh;
     sh.computer = q.i64(0);
     sh.name = q.text(1);
