@@ -219,6 +219,15 @@ std::string LogonHours(const std::string& hours) {
     return h;
 }
 
+// A password as the users table keeps it: a blank one (or none) as no hash, any other hashed.
+void BindPassword(Stmt& q, int i, const std::optional<std::string>& password) {
+    if (password && !password->empty()) {
+        q.bind(i, detail::HashPassword(*password));
+    } else {
+        q.bind_null(i);
+    }
+}
+
 std::int64_t InsertUser(sqlite3* db, RealmId realm, const User& u, DWORD rid,
                         const std::optional<std::string>& password) {
     Stmt q(db,
@@ -234,11 +243,7 @@ std::int64_t InsertUser(sqlite3* db, RealmId realm, const User& u, DWORD rid,
     q.bind(15, I(u.priv)).bind(16, I(u.acct_expires)).bind(17, I(u.primary_group_id));
     q.bind(18, I(u.password_expired));
     q.bind(19, static_cast<std::int64_t>(std::time(nullptr)));
-    if (password && !password->empty()) {
-        q.bind(20, detail::HashPassword(*password));
-    } else {
-        q.bind_null(20);
-    }
+    BindPassword(q, 20, password);
     q.run();
     return sqlite3_last_insert_rowid(db);
 }
@@ -657,11 +662,7 @@ Status UpdateUser(RealmId realm, std::string_view name, const User& u,
     if (password) {
         Stmt p(db, "UPDATE users SET password_hash = ?2, password_set = ?3 WHERE id = ?1");
         p.bind(1, row->second);
-        if (password->empty()) {
-            p.bind_null(2);
-        } else {
-            p.bind(2, detail::HashPassword(*password));
-        }
+        BindPassword(p, 2, password);
         p.bind(3, static_cast<std::int64_t>(std::time(nullptr))).run();
     }
     tx.commit();
