@@ -108,11 +108,6 @@ using namespace winplat;
 
 namespace {
 
-BOOL fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
 // The absolute form of a descriptor the caller gave us, or nullopt (last error set) when it is
 // self-relative or not a descriptor.
 std::optional<SECURITY_DESCRIPTOR> absolute_of(PSECURITY_DESCRIPTOR sd) {
