@@ -56,7 +56,22 @@ std::string StripServer(std::string_view name) {
     return std::string(name);
 }
 
+// The end of a call that changes one row: `unchanged` when its statement touched none (the
+// transaction then rolls back), else the change is committed.
+Status CommitIfChanged(sqlite3* db, Transaction& tx, Status unchanged) {
+    if (sqlite3_changes(db) == 0) return unchanged;
+    tx.commit();
+    return Status::ok;
+}
+
 // --- realms ---
+
+#define COMPUTER_SELECT(where)                                                             \
+    "SELECT r.id, r.name, r.sid, c.is_local, c.is_controller, c.domain FROM realms r " \
+    "JOIN computers c ON c.realm = r.id " where
+
+#define DOMAIN_SELECT(where) \
+    "SELECT r.id, r.name, r.sid, d.controller FROM realms r JOIN domains d ON d.realm = r.id " where
 
 Computer ReadComputer(const Stmt& q) {
     Computer c;
@@ -72,39 +87,34 @@ Computer ReadComputer(const Stmt& q) {
 Domain ReadDomain(const Stmt& q) { return Domain{q.i64(0), q.text(1), q.text(2), q.i64(3)}; }
 
 Computer LocalComputerOf(sqlite3* db) {
-    Stmt q(db, "SELECT r.id, r.name, r.sid, c.is_local, c.is_controller, c.domain FROM realms r "
-               "JOIN computers c ON c.realm = r.id WHERE c.is_local = 1");
+    Stmt q(db, COMPUTER_SELECT("WHERE c.is_local = 1"));
     if (!q.step()) detail::Fail(db, "the machine database has no local computer");
     return ReadComputer(q);
 }
 
 std::optional<Computer> ComputerByName(sqlite3* db, std::string_view name) {
-    Stmt q(db, "SELECT r.id, r.name, r.sid, c.is_local, c.is_controller, c.domain FROM realms r "
-               "JOIN computers c ON c.realm = r.id WHERE r.kind = 'computer' AND r.fold = ?1");
+    Stmt q(db, COMPUTER_SELECT("WHERE r.kind = 'computer' AND r.fold = ?1"));
     q.bind(1, FoldCase(StripServer(name)));
     if (q.step()) return ReadComputer(q);
     return std::nullopt;
 }
 
 std::optional<Computer> ComputerOf(sqlite3* db, RealmId id) {
-    Stmt q(db, "SELECT r.id, r.name, r.sid, c.is_local, c.is_controller, c.domain FROM realms r "
-               "JOIN computers c ON c.realm = r.id WHERE r.id = ?1");
+    Stmt q(db, COMPUTER_SELECT("WHERE r.id = ?1"));
     q.bind(1, id);
     if (q.step()) return ReadComputer(q);
     return std::nullopt;
 }
 
 std::optional<Domain> DomainByName(sqlite3* db, std::string_view name) {
-    Stmt q(db, "SELECT r.id, r.name, r.sid, d.controller FROM realms r "
-               "JOIN domains d ON d.realm = r.id WHERE r.kind = 'domain' AND r.fold = ?1");
+    Stmt q(db, DOMAIN_SELECT("WHERE r.kind = 'domain' AND r.fold = ?1"));
     q.bind(1, FoldCase(name));
     if (q.step()) return ReadDomain(q);
     return std::nullopt;
 }
 
 std::optional<Domain> DomainOf(sqlite3* db, RealmId id) {
-    Stmt q(db, "SELECT r.id, r.name, r.sid, d.controller FROM realms r "
-               "JOIN domains d ON d.realm = r.id WHERE r.id = ?1");
+    Stmt q(db, DOMAIN_SELECT("WHERE r.id = ?1"));
     q.bind(1, id);
     if (q.step()) return ReadDomain(q);
     return std::nullopt;
@@ -209,6 +219,15 @@ std::string LogonHours(const std::string& hours) {
     return h;
 }
 
+// A password as the users table keeps it: a blank one (or none) as no hash, any other hashed.
+void BindPassword(Stmt& q, int i, const std::optional<std::string>& password) {
+    if (password && !password->empty()) {
+        q.bind(i, detail::HashPassword(*password));
+    } else {
+        q.bind_null(i);
+    }
+}
+
 std::int64_t InsertUser(sqlite3* db, RealmId realm, const User& u, DWORD rid,
                         const std::optional<std::string>& password) {
     Stmt q(db,
@@ -224,11 +243,7 @@ std::int64_t InsertUser(sqlite3* db, RealmId realm, const User& u, DWORD rid,
     q.bind(15, I(u.priv)).bind(16, I(u.acct_expires)).bind(17, I(u.primary_group_id));
     q.bind(18, I(u.password_expired));
     q.bind(19, static_cast<std::int64_t>(std::time(nullptr)));
-    if (password && !password->empty()) {
-        q.bind(20, detail::HashPassword(*password));
-    } else {
-        q.bind_null(20);
-    }
+    BindPassword(q, 20, password);
     q.run();
     return sqlite3_last_insert_rowid(db);
 }
@@ -252,6 +267,28 @@ Group ReadGroup(const Stmt& q) {
 }
 
 const char* KindText(GroupKind kind) { return kind == GroupKind::global ? "global" : "local"; }
+
+// A group as lookups see it: BUILTIN's groups under that name, any other under its realm's.
+Account GroupAccount(const Group& g, const std::string& realm_name, bool local) {
+    return Account{g.sid,
+                   g.builtin ? std::string(kBuiltinName) : realm_name,
+                   g.name,
+                   g.kind == GroupKind::global ? AccountKind::group : AccountKind::alias,
+                   g.realm,
+                   local};
+}
+
+// The group a GROUP_SELECT query finds first, as an account.
+std::optional<Account> FirstGroupAccount(Stmt& q, const std::string& realm_name, bool local) {
+    if (!q.step()) return std::nullopt;
+    return GroupAccount(ReadGroup(q), realm_name, local);
+}
+
+// BUILTIN itself, the domain of the built-in groups, counted with the local realm.
+Account BuiltinDomain(RealmId local) {
+    return Account{std::string(kBuiltinSid), "", std::string(kBuiltinName), AccountKind::domain,
+                   local, true};
+}
 
 std::optional<std::pair<Group, std::int64_t>> GroupRow(sqlite3* db, RealmId realm, GroupKind kind,
                                                        std::string_view name) {
@@ -438,8 +475,7 @@ std::optional<Computer> ComputerById(RealmId id) {
 
 std::vector<Computer> Computers() {
     detail::Session s;
-    Stmt q(s.db(), "SELECT r.id, r.name, r.sid, c.is_local, c.is_controller, c.domain FROM realms r "
-                   "JOIN computers c ON c.realm = r.id ORDER BY r.fold");
+    Stmt q(s.db(), COMPUTER_SELECT("ORDER BY r.fold"));
     std::vector<Computer> out;
     while (q.step()) out.push_back(ReadComputer(q));
     return out;
@@ -459,8 +495,7 @@ std::optional<Domain> DomainById(RealmId id) {
 
 std::vector<Domain> Domains() {
     detail::Session s;
-    Stmt q(s.db(), "SELECT r.id, r.name, r.sid, d.controller FROM realms r "
-                   "JOIN domains d ON d.realm = r.id ORDER BY r.fold");
+    Stmt q(s.db(), DOMAIN_SELECT("ORDER BY r.fold"));
     std::vector<Domain> out;
     while (q.step()) out.push_back(ReadDomain(q));
     return out;
@@ -530,9 +565,7 @@ Status AddTrust(std::string_view domain, std::string_view other) {
     if (a->id == b->id) return Status::invalid_name;
     Stmt q(s.db(), "INSERT OR IGNORE INTO trusts(domain, other) VALUES(?1, ?2)");
     q.bind(1, a->id).bind(2, b->id).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::trust_exists;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::trust_exists);
 }
 
 Status RemoveTrust(std::string_view domain, std::string_view other) {
@@ -543,9 +576,7 @@ Status RemoveTrust(std::string_view domain, std::string_view other) {
     if (!a || !b) return Status::no_such_domain;
     Stmt q(s.db(), "DELETE FROM trusts WHERE domain = ?1 AND other = ?2");
     q.bind(1, a->id).bind(2, b->id).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::no_such_trust;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::no_such_trust);
 }
 
 std::vector<std::string> TrustedDomains(std::string_view domain) {
@@ -631,11 +662,7 @@ Status UpdateUser(RealmId realm, std::string_view name, const User& u,
     if (password) {
         Stmt p(db, "UPDATE users SET password_hash = ?2, password_set = ?3 WHERE id = ?1");
         p.bind(1, row->second);
-        if (password->empty()) {
-            p.bind_null(2);
-        } else {
-            p.bind(2, detail::HashPassword(*password));
-        }
+        BindPassword(p, 2, password);
         p.bind(3, static_cast<std::int64_t>(std::time(nullptr))).run();
     }
     tx.commit();
@@ -754,9 +781,7 @@ Status AddGroupMember(RealmId realm, std::string_view group, std::string_view us
     auto u = UserRow(s.db(), realm, user);
     if (!u) return Status::no_such_user;
     InsertGroupMember(s.db(), g->second, u->second);
-    if (sqlite3_changes(s.db()) == 0) return Status::member_exists;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::member_exists);
 }
 
 Status RemoveGroupMember(RealmId realm, std::string_view group, std::string_view user) {
@@ -768,9 +793,7 @@ Status RemoveGroupMember(RealmId realm, std::string_view group, std::string_view
     if (!u) return Status::no_such_user;
     Stmt q(s.db(), "DELETE FROM group_members WHERE grp = ?1 AND user = ?2");
     q.bind(1, g->second).bind(2, u->second).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::not_member;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::not_member);
 }
 
 std::optional<std::vector<std::string>> GroupMembers(RealmId realm, std::string_view group,
@@ -805,9 +828,7 @@ Status AddLocalMember(RealmId realm, std::string_view group, std::string_view si
     auto g = GroupRow(s.db(), realm, GroupKind::local, group);
     if (!g) return Status::no_such_alias;
     InsertLocalMember(s.db(), g->second, sid);
-    if (sqlite3_changes(s.db()) == 0) return Status::member_exists;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::member_exists);
 }
 
 Status RemoveLocalMember(RealmId realm, std::string_view group, std::string_view sid) {
@@ -817,9 +838,7 @@ Status RemoveLocalMember(RealmId realm, std::string_view group, std::string_view
     if (!g) return Status::no_such_alias;
     Stmt q(s.db(), "DELETE FROM local_members WHERE grp = ?1 AND sid = ?2");
     q.bind(1, g->second).bind(2, sid).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::not_member;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::not_member);
 }
 
 std::optional<std::vector<std::string>> LocalMembers(RealmId realm, std::string_view group,
@@ -874,8 +893,7 @@ AccountSnapshot LoadAccounts() {
                     {q.text(2), "", q.text(1), AccountKind::domain, q.i64(0), q.i64(0) == local});
             }
         }
-        snap.accounts.push_back({std::string(kBuiltinSid), "", std::string(kBuiltinName),
-                                 AccountKind::domain, local, true});
+        snap.accounts.push_back(BuiltinDomain(local));
         {
             Stmt q(db, "SELECT u.realm, u.rid, u.name, r.sid FROM users u "
                        "JOIN realms r ON r.id = u.realm ORDER BY u.realm, u.fold");
@@ -888,15 +906,8 @@ AccountSnapshot LoadAccounts() {
         {
             Stmt q(db, GROUP_SELECT("ORDER BY g.realm, g.fold"));
             while (q.step()) {
-                Group g = ReadGroup(q);
-                Account a;
-                a.sid = g.sid;
-                a.domain = g.builtin ? std::string(kBuiltinName) : realm_names[g.realm];
-                a.name = g.name;
-                a.kind = g.kind == GroupKind::global ? AccountKind::group : AccountKind::alias;
-                a.realm = g.realm;
-                a.local = g.realm == local;
-                snap.accounts.push_back(std::move(a));
+                const Group g = ReadGroup(q);
+                snap.accounts.push_back(GroupAccount(g, realm_names[g.realm], g.realm == local));
             }
         }
     } catch (...) {
@@ -917,21 +928,13 @@ std::optional<Account> AccountInRealm(sqlite3* db, RealmId realm, const std::str
                        AccountKind::user, realm, local};
     Stmt q(db, GROUP_SELECT("WHERE g.realm = ?1 AND g.fold = ?2 AND g.builtin = 0"));
     q.bind(1, realm).bind(2, FoldCase(name));
-    if (q.step()) {
-        Group g = ReadGroup(q);
-        return Account{g.sid, realm_name, g.name,
-                       g.kind == GroupKind::global ? AccountKind::group : AccountKind::alias,
-                       realm, local};
-    }
-    return std::nullopt;
+    return FirstGroupAccount(q, realm_name, local);
 }
 
 std::optional<Account> BuiltinByName(sqlite3* db, RealmId local, std::string_view name) {
     Stmt q(db, GROUP_SELECT("WHERE g.realm = ?1 AND g.fold = ?2 AND g.builtin = 1"));
     q.bind(1, local).bind(2, FoldCase(name));
-    if (!q.step()) return std::nullopt;
-    Group g = ReadGroup(q);
-    return Account{g.sid, std::string(kBuiltinName), g.name, AccountKind::alias, local, true};
+    return FirstGroupAccount(q, "", true);
 }
 
 }  // namespace
@@ -940,9 +943,7 @@ std::optional<Account> FindAccountBySid(std::string_view sid) {
     detail::Session s;
     sqlite3* db = s.db();
     const RealmId local = AccountRealmOf(LocalComputerOf(db));
-    if (sid == kBuiltinSid)
-        return Account{std::string(kBuiltinSid), "", std::string(kBuiltinName),
-                       AccountKind::domain, local, true};
+    if (sid == kBuiltinSid) return BuiltinDomain(local);
     {
         Stmt q(db, "SELECT id, name FROM realms WHERE sid = ?1");
         q.bind(1, sid);
@@ -956,9 +957,7 @@ std::optional<Account> FindAccountBySid(std::string_view sid) {
     if (prefix == kBuiltinSid) {
         Stmt q(db, GROUP_SELECT("WHERE g.realm = ?1 AND g.builtin = 1 AND g.rid = ?2"));
         q.bind(1, local).bind(2, I(rid));
-        if (!q.step()) return std::nullopt;
-        Group g = ReadGroup(q);
-        return Account{g.sid, std::string(kBuiltinName), g.name, AccountKind::alias, local, true};
+        return FirstGroupAccount(q, "", true);
     }
     RealmId realm;
     std::string realm_name;
@@ -1017,14 +1016,11 @@ std::optional<Account> FindAccountByName(std::string_view domain, std::string_vi
             return Account{q.text(2), "", q.text(1), AccountKind::domain, q.i64(0),
                            q.i64(0) == local};
     }
-    if (EqualNoCase(name, kBuiltinName))
-        return Account{std::string(kBuiltinSid), "", std::string(kBuiltinName),
-                       AccountKind::domain, local, true};
+    if (EqualNoCase(name, kBuiltinName)) return BuiltinDomain(local);
     // The local computer's domain before any other, as NT asks its primary domain first.
     std::vector<Domain> order;
     {
-        Stmt q(db, "SELECT r.id, r.name, r.sid, d.controller FROM realms r "
-                   "JOIN domains d ON d.realm = r.id ORDER BY r.id");
+        Stmt q(db, DOMAIN_SELECT("ORDER BY r.id"));
         while (q.step()) {
             Domain d = ReadDomain(q);
             if (local_computer.domain && d.id == *local_computer.domain) {
@@ -1044,6 +1040,10 @@ std::optional<Account> FindAccountByName(std::string_view domain, std::string_vi
 // --- shares ---
 
 namespace {
+
+#define SHARE_SELECT(where) \
+    "SELECT computer, name, path, remark, type, permissions, max_uses FROM shares " where
+
 Share ReadShare(const Stmt& q) {
     Share sh;
     sh.computer = q.i64(0);
@@ -1059,8 +1059,7 @@ Share ReadShare(const Stmt& q) {
 
 std::optional<Share> FindShare(RealmId computer, std::string_view name) {
     detail::Session s;
-    Stmt q(s.db(), "SELECT computer, name, path, remark, type, permissions, max_uses FROM shares "
-                   "WHERE computer = ?1 AND fold = ?2");
+    Stmt q(s.db(), SHARE_SELECT("WHERE computer = ?1 AND fold = ?2"));
     q.bind(1, computer).bind(2, FoldCase(name));
     if (q.step()) return ReadShare(q);
     return std::nullopt;
@@ -1068,8 +1067,7 @@ std::optional<Share> FindShare(RealmId computer, std::string_view name) {
 
 std::vector<Share> ListShares(RealmId computer) {
     detail::Session s;
-    Stmt q(s.db(), "SELECT computer, name, path, remark, type, permissions, max_uses FROM shares "
-                   "WHERE computer = ?1 ORDER BY fold");
+    Stmt q(s.db(), SHARE_SELECT("WHERE computer = ?1 ORDER BY fold"));
     q.bind(1, computer);
     std::vector<Share> out;
     while (q.step()) out.push_back(ReadShare(q));
@@ -1086,9 +1084,7 @@ Status AddShare(const Share& share) {
     q.bind(1, share.computer).bind(2, share.name).bind(3, FoldCase(share.name)).bind(4, share.path);
     q.bind(5, share.remark).bind(6, I(share.type)).bind(7, I(share.permissions));
     q.bind(8, I(share.max_uses)).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::share_exists;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::share_exists);
 }
 
 Status DeleteShare(RealmId computer, std::string_view name) {
@@ -1096,9 +1092,7 @@ Status DeleteShare(RealmId computer, std::string_view name) {
     detail::Session s;
     Stmt q(s.db(), "DELETE FROM shares WHERE computer = ?1 AND fold = ?2");
     q.bind(1, computer).bind(2, FoldCase(name)).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::no_such_share;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::no_such_share);
 }
 
 // --- printers ---
@@ -1127,9 +1121,7 @@ Status AddPrinter(std::string_view name, std::string_view descriptor) {
     detail::Session s;
     Stmt q(s.db(), "INSERT OR IGNORE INTO printers(name, fold, descriptor) VALUES(?1, ?2, ?3)");
     q.bind(1, name).bind(2, FoldCase(name)).bind_blob(3, descriptor).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::printer_exists;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::printer_exists);
 }
 
 Status SetPrinterDescriptor(std::string_view name, std::string_view descriptor) {
@@ -1137,9 +1129,7 @@ Status SetPrinterDescriptor(std::string_view name, std::string_view descriptor) 
     detail::Session s;
     Stmt q(s.db(), "UPDATE printers SET descriptor = ?2 WHERE fold = ?1");
     q.bind(1, FoldCase(name)).bind_blob(2, descriptor).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::no_such_printer;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::no_such_printer);
 }
 
 Status DeletePrinter(std::string_view name) {
@@ -1147,9 +1137,7 @@ Status DeletePrinter(std::string_view name) {
     detail::Session s;
     Stmt q(s.db(), "DELETE FROM printers WHERE fold = ?1");
     q.bind(1, FoldCase(name)).run();
-    if (sqlite3_changes(s.db()) == 0) return Status::no_such_printer;
-    tx.commit();
-    return Status::ok;
+    return CommitIfChanged(s.db(), tx, Status::no_such_printer);
 }
 
 }  // namespace machine

@@ -324,7 +324,11 @@ void TTreeView::ExpandNode(TTreeNode* node) {
         expanding_ = false;
         throw;
     }
-    if (allow && node->treeWidget() == this) node->setExpanded(true);
+    if (allow && node->treeWidget() == this) {
+        // A node left without children has nothing to show and loses its button.
+        if (node->childCount() == 0) node->SetHasChildren(false);
+        else node->setExpanded(true);
+    }
     expanding_ = false;
     if (allow && node->isExpanded() && OnExpanded) OnExpanded(node);
 }

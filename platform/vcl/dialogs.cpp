@@ -15,6 +15,7 @@ struct HookState {
     std::mutex mutex;
     bool installed = false;
     std::deque<int> answers;
+    std::deque<std::string> folders;
     std::vector<TShownDialog> shown;
 };
 
@@ -151,6 +152,7 @@ void TDialogHook::Remove() {
     std::lock_guard lock(Hook().mutex);
     Hook().installed = false;
     Hook().answers.clear();
+    Hook().folders.clear();
     Hook().shown.clear();
 }
 
@@ -183,6 +185,24 @@ bool TDialogHook::Take(TShownDialog& box, int default_answer) {
         box.answer = Hook().answers.front();
         Hook().answers.pop_front();
     }
+    Hook().shown.push_back(box);
+    return true;
+}
+
+void TDialogHook::PushFolder(const std::string& folder) {
+    std::lock_guard lock(Hook().mutex);
+    Hook().folders.push_back(folder);
+}
+
+bool TDialogHook::TakeFolder(TShownDialog& box, std::string& folder) {
+    std::lock_guard lock(Hook().mutex);
+    if (!Hook().installed) return false;
+    folder.clear();
+    if (!Hook().folders.empty()) {
+        folder = Hook().folders.front();
+        Hook().folders.pop_front();
+    }
+    box.answer = folder.empty() ? mrCancel : mrOk;
     Hook().shown.push_back(box);
     return true;
 }

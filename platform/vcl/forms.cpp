@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QToolBar>
 
+#include "rtl/thread.h"
 #include "vcl/std_ctrls.h"
 #include "win/winhelp.h"
 
@@ -206,11 +207,17 @@ TApplication::TApplication(int& argc, char** argv) : qt_(std::make_unique<Guarde
     Application = this;
     qt_->setQuitOnLastWindowClosed(false);
     previous_sink_ = std::make_unique<MessageBoxSink>(SetMessageBoxSink(ShowPlatformBox));
+    // A worker's synchronised call wakes the loop, which serves the queue on the main thread.
+    QCoreApplication* app = qt_.get();
+    SetWakeMainThread([app] {
+        QMetaObject::invokeMethod(app, [] { GuardEvent([] { CheckSynchronize(); }); }, Qt::QueuedConnection);
+    });
 }
 
 TApplication::~TApplication() {
     for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) delete *it;
     forms_.clear();
+    SetWakeMainThread(nullptr);
     WinHelpA(nullptr, nullptr, HELP_QUIT, 0);
     SetMessageBoxSink(std::move(*previous_sink_));
     Application = nullptr;

@@ -8,9 +8,10 @@
 
 namespace {
 std::mutex g_handles_mutex;
+// Never destroyed: lists that live until the process ends unregister themselves after it.
 std::map<HIMAGELIST, TImageList*>& Handles() {
-    static std::map<HIMAGELIST, TImageList*> handles;
-    return handles;
+    static auto* handles = new std::map<HIMAGELIST, TImageList*>();
+    return *handles;
 }
 std::uintptr_t g_next_handle = 0x1000;
 }  // namespace

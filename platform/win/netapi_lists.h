@@ -23,6 +23,15 @@ enum class ListKind { users, global_groups, local_groups, group_members, local_m
 
 using NameList = std::vector<std::string>;
 
+// The names of a list of accounts (users or groups), for EnumerationList's read.
+template <typename Account>
+std::optional<NameList> NamesOf(const std::vector<Account>& accounts) {
+    NameList names;
+    names.reserve(accounts.size());
+    for (const Account& a : accounts) names.push_back(a.name);
+    return names;
+}
+
 // The list of `kind` in `realm` (for members, of the group `group`): read afresh when `starting`
 // (resume position 0) or when the kept copy is stale, else the kept copy. Null when read gives
 // nullopt (the group does not exist).

@@ -2,6 +2,7 @@
 // its domain's. Members are SIDs of accounts anywhere in the directory, well-known ones included.
 #include "machine/accounts.h"
 #include "machine/store.h"
+#include "netapi_group_calls.h"
 #include "netapi_lists.h"
 #include "netapi_support.h"
 #include "win/netapi.h"
@@ -12,11 +13,6 @@ namespace {
 
 using machine::GroupKind;
 
-NET_API_STATUS RefuseLocal(LPDWORD parm_err, DWORD parm) {
-    if (parm_err != nullptr) *parm_err = parm;
-    return ERROR_INVALID_PARAMETER;
-}
-
 // Adds or removes every member of a level-3 list, or none of them.
 NET_API_STATUS AdjustMembers(LPCWSTR servername, LPCWSTR groupname, DWORD level, LPBYTE buf,
                              DWORD totalentries, bool add) {
@@ -24,9 +20,7 @@ NET_API_STATUS AdjustMembers(LPCWSTR servername, LPCWSTR groupname, DWORD level,
         return ERROR_INVALID_PARAMETER;
     if (level != 3) return ERROR_INVALID_LEVEL;
     const auto* members = reinterpret_cast<const LOCALGROUP_MEMBERS_INFO_3*>(buf);
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
         const std::string group = ToUtf8(groupname);
         if (!machine::FindGroup(server.realm, GroupKind::local, group)) return NERR_GroupNotFound;
         machine::Transaction transaction;
@@ -54,33 +48,10 @@ NET_API_STATUS AdjustMembers(LPCWSTR servername, LPCWSTR groupname, DWORD level,
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupEnum(
     LPCWSTR servername, DWORD level, LPBYTE* bufptr, DWORD prefmaxlen, LPDWORD entriesread,
     LPDWORD totalentries, PDWORD_PTR resume_handle) {
-    if (bufptr == nullptr || entriesread == nullptr || totalentries == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    *bufptr = nullptr;
-    *entriesread = 0;
-    *totalentries = 0;
+    if (const NET_API_STATUS s = StartEnumeration(bufptr, entriesread, totalentries)) return s;
     if (level != 0) return ERROR_INVALID_LEVEL;
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
-        const std::size_t offset = resume_handle != nullptr ? *resume_handle : 0;
-        const auto groups =
-            EnumerationList(ListKind::local_groups, server.realm, "", offset == 0, [&] {
-                NameList names;
-                for (const auto& g : machine::ListGroups(server.realm, GroupKind::local))
-                    names.push_back(g.name);
-                return std::optional<NameList>(std::move(names));
-            });
-        const std::function<void(Packer&, LOCALGROUP_INFO_0&, const std::string&)> fill =
-            [](Packer& p, LOCALGROUP_INFO_0& r, const std::string& name) {
-                r.lgrpi0_name = p.str(name);
-            };
-        std::size_t next = 0;
-        const NET_API_STATUS status = ListRound<LOCALGROUP_INFO_0>(
-            *groups, offset, prefmaxlen, fill, bufptr, entriesread, totalentries, next);
-        if (resume_handle != nullptr) *resume_handle = next;
-        return status;
-    });
+    return EnumGroupsOfKind(servername, GroupKind::local, &LOCALGROUP_INFO_0::lgrpi0_name,
+                            prefmaxlen, bufptr, entriesread, totalentries, resume_handle);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupAdd(LPCWSTR servername,
@@ -89,27 +60,13 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupAdd(LPCWSTR serv
     if (level != 1) return ERROR_INVALID_LEVEL;
     if (buf == nullptr) return ERROR_INVALID_PARAMETER;
     const auto& record = *reinterpret_cast<const LOCALGROUP_INFO_1*>(buf);
-    if (IsEmpty(record.lgrpi1_name) || TooLong(record.lgrpi1_name))
-        return RefuseLocal(parm_err, LOCALGROUP_NAME_PARMNUM);
-    if (TooLong(record.lgrpi1_comment)) return RefuseLocal(parm_err, LOCALGROUP_COMMENT_PARMNUM);
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
-        return StatusOf(machine::AddGroup(server.realm, GroupKind::local, ToUtf8(record.lgrpi1_name),
-                                          ToUtf8(record.lgrpi1_comment)),
-                        Subject::local_group);
-    });
+    return AddGroupOfKind(servername, GroupKind::local, record.lgrpi1_name, record.lgrpi1_comment,
+                          parm_err);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupDel(LPCWSTR servername,
                                                                     LPCWSTR groupname) {
-    if (groupname == nullptr) return ERROR_INVALID_PARAMETER;
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
-        return StatusOf(machine::DeleteGroup(server.realm, GroupKind::local, ToUtf8(groupname)),
-                        Subject::local_group);
-    });
+    return DeleteGroupOfKind(servername, GroupKind::local, groupname);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupGetInfo(LPCWSTR servername,
@@ -119,19 +76,9 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupGetInfo(LPCWSTR 
     if (groupname == nullptr || bufptr == nullptr) return ERROR_INVALID_PARAMETER;
     *bufptr = nullptr;
     if (level != 1) return ERROR_INVALID_LEVEL;
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
-        const auto group = machine::FindGroup(server.realm, GroupKind::local, ToUtf8(groupname));
-        if (!group) return NERR_GroupNotFound;
-        const std::function<void(Packer&, LOCALGROUP_INFO_1&, std::size_t)> fill =
-            [&](Packer& p, LOCALGROUP_INFO_1& r, std::size_t) {
-                r.lgrpi1_name = p.str(group->name);
-                r.lgrpi1_comment = p.str(group->comment);
-            };
-        *bufptr = PackRecords<LOCALGROUP_INFO_1>(1, fill);
-        return *bufptr != nullptr ? NERR_Success : ERROR_NOT_ENOUGH_MEMORY;
-    });
+    return GroupOfKindInfo(servername, GroupKind::local, groupname,
+                           &LOCALGROUP_INFO_1::lgrpi1_name, &LOCALGROUP_INFO_1::lgrpi1_comment,
+                           bufptr);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupSetInfo(LPCWSTR servername,
@@ -141,19 +88,8 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupSetInfo(LPCWSTR 
     if (level != 1) return ERROR_INVALID_LEVEL;
     if (groupname == nullptr || buf == nullptr) return ERROR_INVALID_PARAMETER;
     const auto& record = *reinterpret_cast<const LOCALGROUP_INFO_1*>(buf);
-    if (TooLong(record.lgrpi1_comment)) return RefuseLocal(parm_err, LOCALGROUP_COMMENT_PARMNUM);
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
-        const std::string name = ToUtf8(groupname);
-        if (record.lgrpi1_comment == nullptr) {
-            return machine::FindGroup(server.realm, GroupKind::local, name) ? NERR_Success
-                                                                            : NERR_GroupNotFound;
-        }
-        return StatusOf(machine::SetGroupComment(server.realm, GroupKind::local, name,
-                                                 ToUtf8(record.lgrpi1_comment)),
-                        Subject::local_group);
-    });
+    return SetGroupCommentOfKind(servername, GroupKind::local, groupname, record.lgrpi1_comment,
+                                 parm_err);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupAddMembers(LPCWSTR servername,
@@ -173,17 +109,11 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupDelMembers(LPCWS
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupGetMembers(
     LPCWSTR servername, LPCWSTR localgroupname, DWORD level, LPBYTE* bufptr, DWORD prefmaxlen,
     LPDWORD entriesread, LPDWORD totalentries, PDWORD_PTR resumehandle) {
-    if (localgroupname == nullptr || bufptr == nullptr || entriesread == nullptr ||
-        totalentries == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    *bufptr = nullptr;
-    *entriesread = 0;
-    *totalentries = 0;
+    if (localgroupname == nullptr) return ERROR_INVALID_PARAMETER;
+    if (const NET_API_STATUS s = StartEnumeration(bufptr, entriesread, totalentries)) return s;
     if (level != 1 && level != 2) return ERROR_INVALID_LEVEL;
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
-        const std::size_t offset = resumehandle != nullptr ? *resumehandle : 0;
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
+        const std::size_t offset = ResumeOffset(resumehandle);
         const std::string group = ToUtf8(localgroupname);
         const auto sids =
             EnumerationList(ListKind::local_members, server.realm, group, offset == 0,

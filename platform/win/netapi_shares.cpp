@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::size_t kMaxShareName = 80;  // NNLEN
 
-NET_API_STATUS RefuseShare(LPDWORD parm_err, DWORD parm) {
-    if (parm_err != nullptr) *parm_err = parm;
-    return ERROR_INVALID_PARAMETER;
-}
-
 // "X:\..." : a drive letter, a colon and a backslash.
 bool IsDrivePath(std::string_view path) {
     return path.size() >= 3 &&
@@ -33,14 +28,12 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetShareAdd(LPCWSTR servernam
     const auto& record = *reinterpret_cast<const SHARE_INFO_2*>(buf);
     if (IsEmpty(record.shi2_netname) ||
         std::u16string_view(record.shi2_netname).size() > kMaxShareName)
-        return RefuseShare(parm_err, SHARE_NETNAME_PARMNUM);
-    if (record.shi2_type != STYPE_DISKTREE) return RefuseShare(parm_err, SHARE_TYPE_PARMNUM);
-    if (TooLong(record.shi2_remark)) return RefuseShare(parm_err, 4);
+        return RefuseMember(parm_err, SHARE_NETNAME_PARMNUM);
+    if (record.shi2_type != STYPE_DISKTREE) return RefuseMember(parm_err, SHARE_TYPE_PARMNUM);
+    if (TooLong(record.shi2_remark)) return RefuseMember(parm_err, 4);
     if (IsEmpty(record.shi2_path) || TooLong(record.shi2_path))
-        return RefuseShare(parm_err, SHARE_PATH_PARMNUM);
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+        return RefuseMember(parm_err, SHARE_PATH_PARMNUM);
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
         machine::Share share;
         share.computer = server.computer.id;
         share.name = ToUtf8(record.shi2_netname);
@@ -62,9 +55,7 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetShareAdd(LPCWSTR servernam
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetShareDel(LPCWSTR servername,
                                                                LPCWSTR netname, DWORD reserved) {
     if (netname == nullptr || reserved != 0) return ERROR_INVALID_PARAMETER;
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
         return StatusOf(machine::DeleteShare(server.computer.id, ToUtf8(netname)), Subject::share);
     });
 }
@@ -75,23 +66,18 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetShareGetInfo(LPCWSTR serve
     if (netname == nullptr || bufptr == nullptr) return ERROR_INVALID_PARAMETER;
     *bufptr = nullptr;
     if (level != 2) return ERROR_INVALID_LEVEL;
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
         const auto share = machine::FindShare(server.computer.id, ToUtf8(netname));
         if (!share) return NERR_NetNameNotFound;
-        const std::function<void(Packer&, SHARE_INFO_2&, std::size_t)> fill =
-            [&](Packer& p, SHARE_INFO_2& r, std::size_t) {
-                r.shi2_netname = p.str(share->name);
-                r.shi2_type = share->type;
-                r.shi2_remark = p.str(share->remark);
-                r.shi2_permissions = share->permissions;
-                r.shi2_max_uses = share->max_uses;
-                r.shi2_current_uses = 0;
-                r.shi2_path = p.str(share->path);
-                r.shi2_passwd = nullptr;
-            };
-        *bufptr = PackRecords<SHARE_INFO_2>(1, fill);
-        return *bufptr != nullptr ? NERR_Success : ERROR_NOT_ENOUGH_MEMORY;
+        return PackRecord<SHARE_INFO_2>(bufptr, [&](Packer& p, SHARE_INFO_2& r) {
+            r.shi2_netname = p.str(share->name);
+            r.shi2_type = share->type;
+            r.shi2_remark = p.str(share->remark);
+            r.shi2_permissions = share->permissions;
+            r.shi2_max_uses = share->max_uses;
+            r.shi2_current_uses = 0;
+            r.shi2_path = p.str(share->path);
+            r.shi2_passwd = nullptr;
+        });
     });
 }

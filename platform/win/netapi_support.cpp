@@ -131,6 +131,29 @@ NET_API_STATUS Guarded(const std::function<NET_API_STATUS()>& body) {
     }
 }
 
+NET_API_STATUS OnServer(LPCWSTR servername,
+                        const std::function<NET_API_STATUS(const Server&)>& body) {
+    return Guarded([&]() -> NET_API_STATUS {
+        Server server;
+        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+        return body(server);
+    });
+}
+
+NET_API_STATUS StartEnumeration(LPBYTE* bufptr, LPDWORD entriesread, LPDWORD totalentries) {
+    if (bufptr == nullptr || entriesread == nullptr || totalentries == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *bufptr = nullptr;
+    *entriesread = 0;
+    *totalentries = 0;
+    return NERR_Success;
+}
+
+NET_API_STATUS RefuseMember(LPDWORD parm_err, DWORD parm) {
+    if (parm_err != nullptr) *parm_err = parm;
+    return ERROR_INVALID_PARAMETER;
+}
+
 std::string UserSid(const Server& server, DWORD rid) {
     return server.realm_sid + "-" + std::to_string(rid);
 }

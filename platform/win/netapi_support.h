@@ -126,24 +126,59 @@ NET_API_STATUS PackRound(std::size_t available, bool more, DWORD prefmaxlen,
     return (taken < available || more) ? ERROR_MORE_DATA : NERR_Success;
 }
 
-// One round over a list kept between rounds (netapi_lists.h): the entries from `offset` on that
-// fit, fill(packer, record, entry) for each; `next` is the resume position after them (0 once
-// the list is done).
-template <typename Rec>
-NET_API_STATUS ListRound(const std::vector<std::string>& list, std::size_t offset, DWORD prefmaxlen,
-                         const std::function<void(Packer&, Rec&, const std::string&)>& fill,
-                         LPBYTE* bufptr, LPDWORD entriesread, LPDWORD totalentries,
-                         std::size_t& next) {
-    const std::size_t start = std::min(offset, list.size());
+// Where a resume handle says the previous round stopped (0 without one).
+template <typename Handle>
+std::size_t ResumeOffset(const Handle* resume) {
+    return resume != nullptr ? static_cast<std::size_t>(*resume) : 0;
+}
+
+// One round over a list of names kept between rounds (netapi_lists.h), each name the one string
+// member `name` of its record: the entries from the resume position on that fit, and the resume
+// handle moved after them (0 once the list is done).
+template <typename Rec, typename Handle>
+NET_API_STATUS NameListRound(const std::vector<std::string>& list, LPWSTR Rec::*name,
+                             DWORD prefmaxlen, LPBYTE* bufptr, LPDWORD entriesread,
+                             LPDWORD totalentries, Handle* resume) {
+    const std::size_t start = std::min(ResumeOffset(resume), list.size());
     const std::function<void(Packer&, Rec&, std::size_t)> at =
-        [&](Packer& p, Rec& r, std::size_t i) { fill(p, r, list[start + i]); };
+        [&](Packer& p, Rec& r, std::size_t i) { r.*name = p.str(list[start + i]); };
     std::size_t taken = 0;
     const NET_API_STATUS status = PackRound<Rec>(list.size() - start, false, prefmaxlen, at,
                                                  bufptr, entriesread, taken);
     *totalentries = static_cast<DWORD>(list.size() - start);
-    next = status == ERROR_MORE_DATA ? start + taken : 0;
+    if (resume != nullptr)
+        *resume = static_cast<Handle>(status == ERROR_MORE_DATA ? start + taken : 0);
     return status;
 }
+
+// All of `groups` by name in one round, for the calls that take no resume handle.
+template <typename Rec>
+NET_API_STATUS GroupNamesRound(const std::vector<machine::Group>& groups, LPWSTR Rec::*name,
+                               DWORD prefmaxlen, LPBYTE* bufptr, LPDWORD entriesread,
+                               LPDWORD totalentries) {
+    const std::function<void(Packer&, Rec&, std::size_t)> fill =
+        [&](Packer& p, Rec& r, std::size_t i) { r.*name = p.str(groups[i].name); };
+    std::size_t taken = 0;
+    *totalentries = static_cast<DWORD>(groups.size());
+    return PackRound<Rec>(groups.size(), false, prefmaxlen, fill, bufptr, entriesread, taken);
+}
+
+// One record, for the calls that give information about one object.
+template <typename Rec>
+NET_API_STATUS PackRecord(LPBYTE* bufptr, const std::function<void(Packer&, Rec&)>& fill) {
+    const std::function<void(Packer&, Rec&, std::size_t)> one =
+        [&](Packer& p, Rec& r, std::size_t) { fill(p, r); };
+    *bufptr = PackRecords<Rec>(1, one);
+    return *bufptr != nullptr ? NERR_Success : ERROR_NOT_ENOUGH_MEMORY;
+}
+
+// The out-arguments of an enumeration: ERROR_INVALID_PARAMETER when one is missing, else all
+// cleared, so that a refused or failed call leaves nothing stale in them.
+NET_API_STATUS StartEnumeration(LPBYTE* bufptr, LPDWORD entriesread, LPDWORD totalentries);
+
+// Refuses a record: ERROR_INVALID_PARAMETER, with the number of the member at fault in
+// *parm_err when the caller asked for it.
+NET_API_STATUS RefuseMember(LPDWORD parm_err, DWORD parm);
 
 // ---- Outcomes ----
 enum class Subject { user, group, local_group, share };
@@ -152,6 +187,11 @@ NET_API_STATUS StatusOf(machine::Status status, Subject subject);
 // Runs body and turns a failure of the store (or of memory) into a status, so no exception leaves
 // the layer.
 NET_API_STATUS Guarded(const std::function<NET_API_STATUS()>& body);
+
+// Guarded, for the computer `servername` names: body runs with it resolved, and a computer the
+// directory does not know gives NERR_InvalidComputer without running it.
+NET_API_STATUS OnServer(LPCWSTR servername,
+                        const std::function<NET_API_STATUS(const Server&)>& body);
 
 // ---- Accounts ----
 std::string UserSid(const Server& server, DWORD rid);

@@ -53,11 +53,6 @@ bool TakeStrings(const USER_INFO_3& ui, machine::User& user, DWORD& parm) {
     return true;
 }
 
-NET_API_STATUS Refuse(LPDWORD parm_err, DWORD parm) {
-    if (parm_err != nullptr) *parm_err = parm;
-    return ERROR_INVALID_PARAMETER;
-}
-
 DWORD PasswordAge(const machine::User& user) {
     if (user.password_set <= 0) return 0;
     const std::int64_t age = static_cast<std::int64_t>(std::time(nullptr)) - user.password_set;
@@ -72,29 +67,15 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetUserEnum(LPCWSTR servernam
                                                                LPDWORD entriesread,
                                                                LPDWORD totalentries,
                                                                LPDWORD resume_handle) {
-    if (bufptr == nullptr || entriesread == nullptr || totalentries == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    *bufptr = nullptr;
-    *entriesread = 0;
-    *totalentries = 0;
+    if (const NET_API_STATUS s = StartEnumeration(bufptr, entriesread, totalentries)) return s;
     if (level != 0) return ERROR_INVALID_LEVEL;
     if (filter != 0 && filter != FILTER_NORMAL_ACCOUNT) return ERROR_INVALID_PARAMETER;
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
-        const std::size_t offset = resume_handle != nullptr ? *resume_handle : 0;
-        const auto users = EnumerationList(ListKind::users, server.realm, "", offset == 0, [&] {
-            NameList names;
-            for (const machine::User& u : machine::ListUsers(server.realm)) names.push_back(u.name);
-            return std::optional<NameList>(std::move(names));
-        });
-        const std::function<void(Packer&, USER_INFO_0&, const std::string&)> fill =
-            [](Packer& p, USER_INFO_0& r, const std::string& name) { r.usri0_name = p.str(name); };
-        std::size_t next = 0;
-        const NET_API_STATUS status = ListRound<USER_INFO_0>(*users, offset, prefmaxlen, fill,
-                                                             bufptr, entriesread, totalentries, next);
-        if (resume_handle != nullptr) *resume_handle = static_cast<DWORD>(next);
-        return status;
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
+        const auto users =
+            EnumerationList(ListKind::users, server.realm, "", ResumeOffset(resume_handle) == 0,
+                            [&] { return NamesOf(machine::ListUsers(server.realm)); });
+        return NameListRound(*users, &USER_INFO_0::usri0_name, prefmaxlen, bufptr, entriesread,
+                             totalentries, resume_handle);
     });
 }
 
@@ -104,58 +85,50 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetUserGetInfo(LPCWSTR server
     if (bufptr == nullptr || username == nullptr) return ERROR_INVALID_PARAMETER;
     *bufptr = nullptr;
     if (level != 3 && level != 10) return ERROR_INVALID_LEVEL;
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
         const auto user = machine::FindUser(server.realm, ToUtf8(username));
         if (!user) return NERR_UserNotFound;
         if (level == 10) {
-            const std::function<void(Packer&, USER_INFO_10&, std::size_t)> fill =
-                [&](Packer& p, USER_INFO_10& r, std::size_t) {
-                    r.usri10_name = p.str(user->name);
-                    r.usri10_comment = p.str(user->comment);
-                    r.usri10_usr_comment = p.str(user->usr_comment);
-                    r.usri10_full_name = p.str(user->full_name);
-                };
-            *bufptr = PackRecords<USER_INFO_10>(1, fill);
-        } else {
-            const std::function<void(Packer&, USER_INFO_3&, std::size_t)> fill =
-                [&](Packer& p, USER_INFO_3& r, std::size_t) {
-                    r.usri3_name = p.str(user->name);
-                    r.usri3_password = nullptr;  // never handed out
-                    r.usri3_password_age = PasswordAge(*user);
-                    r.usri3_priv = user->priv;
-                    r.usri3_home_dir = p.str(user->home_dir);
-                    r.usri3_comment = p.str(user->comment);
-                    r.usri3_flags = user->flags;
-                    r.usri3_script_path = p.str(user->script_path);
-                    r.usri3_auth_flags = 0;
-                    r.usri3_full_name = p.str(user->full_name);
-                    r.usri3_usr_comment = p.str(user->usr_comment);
-                    r.usri3_parms = p.str(std::u16string_view());
-                    r.usri3_workstations = p.str(user->workstations);
-                    r.usri3_last_logon = user->last_logon;
-                    r.usri3_last_logoff = user->last_logoff;
-                    r.usri3_acct_expires = user->acct_expires;
-                    r.usri3_max_storage = USER_MAXSTORAGE_UNLIMITED;
-                    r.usri3_units_per_week = UNITS_PER_WEEK;
-                    std::string hours = user->logon_hours;
-                    hours.resize(21, '\0');
-                    r.usri3_logon_hours = static_cast<PBYTE>(p.bytes(hours.data(), hours.size()));
-                    r.usri3_bad_pw_count = user->bad_pw_count;
-                    r.usri3_num_logons = 0;
-                    r.usri3_logon_server = p.str(std::u16string_view(u"\\\\*"));
-                    r.usri3_country_code = 0;
-                    r.usri3_code_page = 0;
-                    r.usri3_user_id = user->rid;
-                    r.usri3_primary_group_id = user->primary_group_id;
-                    r.usri3_profile = p.str(user->profile);
-                    r.usri3_home_dir_drive = p.str(user->home_dir_drive);
-                    r.usri3_password_expired = user->password_expired;
-                };
-            *bufptr = PackRecords<USER_INFO_3>(1, fill);
+            return PackRecord<USER_INFO_10>(bufptr, [&](Packer& p, USER_INFO_10& r) {
+                r.usri10_name = p.str(user->name);
+                r.usri10_comment = p.str(user->comment);
+                r.usri10_usr_comment = p.str(user->usr_comment);
+                r.usri10_full_name = p.str(user->full_name);
+            });
         }
-        return *bufptr != nullptr ? NERR_Success : ERROR_NOT_ENOUGH_MEMORY;
+        return PackRecord<USER_INFO_3>(bufptr, [&](Packer& p, USER_INFO_3& r) {
+            r.usri3_name = p.str(user->name);
+            r.usri3_password = nullptr;  // never handed out
+            r.usri3_password_age = PasswordAge(*user);
+            r.usri3_priv = user->priv;
+            r.usri3_home_dir = p.str(user->home_dir);
+            r.usri3_comment = p.str(user->comment);
+            r.usri3_flags = user->flags;
+            r.usri3_script_path = p.str(user->script_path);
+            r.usri3_auth_flags = 0;
+            r.usri3_full_name = p.str(user->full_name);
+            r.usri3_usr_comment = p.str(user->usr_comment);
+            r.usri3_parms = p.str(std::u16string_view());
+            r.usri3_workstations = p.str(user->workstations);
+            r.usri3_last_logon = user->last_logon;
+            r.usri3_last_logoff = user->last_logoff;
+            r.usri3_acct_expires = user->acct_expires;
+            r.usri3_max_storage = USER_MAXSTORAGE_UNLIMITED;
+            r.usri3_units_per_week = UNITS_PER_WEEK;
+            std::string hours = user->logon_hours;
+            hours.resize(21, '\0');
+            r.usri3_logon_hours = static_cast<PBYTE>(p.bytes(hours.data(), hours.size()));
+            r.usri3_bad_pw_count = user->bad_pw_count;
+            r.usri3_num_logons = 0;
+            r.usri3_logon_server = p.str(std::u16string_view(u"\\\\*"));
+            r.usri3_country_code = 0;
+            r.usri3_code_page = 0;
+            r.usri3_user_id = user->rid;
+            r.usri3_primary_group_id = user->primary_group_id;
+            r.usri3_profile = p.str(user->profile);
+            r.usri3_home_dir_drive = p.str(user->home_dir_drive);
+            r.usri3_password_expired = user->password_expired;
+        });
     });
 }
 
@@ -164,20 +137,18 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetUserAdd(LPCWSTR servername
     if (level != 3) return ERROR_INVALID_LEVEL;
     if (buf == nullptr) return ERROR_INVALID_PARAMETER;
     const auto& ui = *reinterpret_cast<const USER_INFO_3*>(buf);
-    if (IsEmpty(ui.usri3_name) || TooLong(ui.usri3_name)) return Refuse(parm_err, USER_NAME_PARMNUM);
-    if (TooLong(ui.usri3_password)) return Refuse(parm_err, USER_PASSWORD_PARMNUM);
-    if (ui.usri3_priv != USER_PRIV_USER) return Refuse(parm_err, USER_PRIV_PARMNUM);
+    if (IsEmpty(ui.usri3_name) || TooLong(ui.usri3_name)) return RefuseMember(parm_err, USER_NAME_PARMNUM);
+    if (TooLong(ui.usri3_password)) return RefuseMember(parm_err, USER_PASSWORD_PARMNUM);
+    if (ui.usri3_priv != USER_PRIV_USER) return RefuseMember(parm_err, USER_PRIV_PARMNUM);
     if (ui.usri3_primary_group_id != DOMAIN_GROUP_RID_USERS)
-        return Refuse(parm_err, USER_PRIMARY_GROUP_PARMNUM);
+        return RefuseMember(parm_err, USER_PRIMARY_GROUP_PARMNUM);
     if (ui.usri3_logon_hours != nullptr && ui.usri3_units_per_week != UNITS_PER_WEEK)
-        return Refuse(parm_err, USER_UNITS_PER_WEEK_PARMNUM);
+        return RefuseMember(parm_err, USER_UNITS_PER_WEEK_PARMNUM);
     machine::User user;
-    if (!NormaliseFlags(ui.usri3_flags, user.flags)) return Refuse(parm_err, USER_FLAGS_PARMNUM);
+    if (!NormaliseFlags(ui.usri3_flags, user.flags)) return RefuseMember(parm_err, USER_FLAGS_PARMNUM);
     DWORD parm = 0;
-    if (!TakeStrings(ui, user, parm)) return Refuse(parm_err, parm);
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+    if (!TakeStrings(ui, user, parm)) return RefuseMember(parm_err, parm);
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
         user.name = ToUtf8(ui.usri3_name);
         user.priv = USER_PRIV_USER;
         user.acct_expires = ui.usri3_acct_expires;
@@ -196,9 +167,7 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetUserAdd(LPCWSTR servername
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetUserDel(LPCWSTR servername,
                                                               LPCWSTR username) {
     if (username == nullptr) return ERROR_INVALID_PARAMETER;
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
         return StatusOf(machine::DeleteUser(server.realm, ToUtf8(username)), Subject::user);
     });
 }
@@ -209,29 +178,27 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetUserSetInfo(LPCWSTR server
     if (level != 3) return ERROR_INVALID_LEVEL;
     if (buf == nullptr || username == nullptr) return ERROR_INVALID_PARAMETER;
     const auto& ui = *reinterpret_cast<const USER_INFO_3*>(buf);
-    if (TooLong(ui.usri3_password)) return Refuse(parm_err, USER_PASSWORD_PARMNUM);
+    if (TooLong(ui.usri3_password)) return RefuseMember(parm_err, USER_PASSWORD_PARMNUM);
     if (ui.usri3_logon_hours != nullptr && ui.usri3_units_per_week != UNITS_PER_WEEK)
-        return Refuse(parm_err, USER_UNITS_PER_WEEK_PARMNUM);
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+        return RefuseMember(parm_err, USER_UNITS_PER_WEEK_PARMNUM);
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
         machine::Transaction transaction;
         const auto current = machine::FindUser(server.realm, ToUtf8(username));
         if (!current) return NERR_UserNotFound;
         // The level follows from group membership; a change cannot set it.
-        if (ui.usri3_priv != current->priv) return Refuse(parm_err, USER_PRIV_PARMNUM);
+        if (ui.usri3_priv != current->priv) return RefuseMember(parm_err, USER_PRIV_PARMNUM);
         if (ui.usri3_primary_group_id != DOMAIN_GROUP_RID_USERS &&
             ui.usri3_primary_group_id != current->primary_group_id) {
             bool member = false;
             if (const auto groups = machine::GroupsOfUser(server.realm, current->name)) {
                 for (const auto& g : *groups) member = member || g.rid == ui.usri3_primary_group_id;
             }
-            if (!member) return Refuse(parm_err, USER_PRIMARY_GROUP_PARMNUM);
+            if (!member) return RefuseMember(parm_err, USER_PRIMARY_GROUP_PARMNUM);
         }
         machine::User fields = *current;
-        if (!NormaliseFlags(ui.usri3_flags, fields.flags)) return Refuse(parm_err, USER_FLAGS_PARMNUM);
+        if (!NormaliseFlags(ui.usri3_flags, fields.flags)) return RefuseMember(parm_err, USER_FLAGS_PARMNUM);
         DWORD parm = 0;
-        if (!TakeStrings(ui, fields, parm)) return Refuse(parm_err, parm);
+        if (!TakeStrings(ui, fields, parm)) return RefuseMember(parm_err, parm);
         fields.acct_expires = ui.usri3_acct_expires;
         fields.primary_group_id = ui.usri3_primary_group_id;
         fields.password_expired = ui.usri3_password_expired != 0 ? 1 : 0;
@@ -251,43 +218,25 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetUserGetGroups(LPCWSTR serv
                                                                     DWORD prefmaxlen,
                                                                     LPDWORD entriesread,
                                                                     LPDWORD totalentries) {
-    if (bufptr == nullptr || entriesread == nullptr || totalentries == nullptr ||
-        username == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    *bufptr = nullptr;
-    *entriesread = 0;
-    *totalentries = 0;
+    if (username == nullptr) return ERROR_INVALID_PARAMETER;
+    if (const NET_API_STATUS s = StartEnumeration(bufptr, entriesread, totalentries)) return s;
     if (level != 0) return ERROR_INVALID_LEVEL;
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
         const auto groups = machine::GroupsOfUser(server.realm, ToUtf8(username));
         if (!groups) return NERR_UserNotFound;
-        const std::function<void(Packer&, GROUP_USERS_INFO_0&, std::size_t)> fill =
-            [&](Packer& p, GROUP_USERS_INFO_0& r, std::size_t i) {
-                r.grui0_name = p.str((*groups)[i].name);
-            };
-        std::size_t taken = 0;
-        *totalentries = static_cast<DWORD>(groups->size());
-        return PackRound<GROUP_USERS_INFO_0>(groups->size(), false, prefmaxlen, fill, bufptr,
-                                             entriesread, taken);
+        return GroupNamesRound(*groups, &GROUP_USERS_INFO_0::grui0_name, prefmaxlen, bufptr,
+                               entriesread, totalentries);
     });
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetUserGetLocalGroups(
     LPCWSTR servername, LPCWSTR username, DWORD level, DWORD flags, LPBYTE* bufptr,
     DWORD prefmaxlen, LPDWORD entriesread, LPDWORD totalentries) {
-    if (bufptr == nullptr || entriesread == nullptr || totalentries == nullptr ||
-        username == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    *bufptr = nullptr;
-    *entriesread = 0;
-    *totalentries = 0;
+    if (username == nullptr) return ERROR_INVALID_PARAMETER;
+    if (const NET_API_STATUS s = StartEnumeration(bufptr, entriesread, totalentries)) return s;
     if (level != 0) return ERROR_INVALID_LEVEL;
     if ((flags & ~LG_INCLUDE_INDIRECT) != 0) return ERROR_INVALID_PARAMETER;
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
         // The user is an account of the server's realm or, named "DOMAIN\user", of any domain.
         std::string sid;
         SID_NAME_USE use = SidTypeUnknown;
@@ -304,14 +253,8 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetUserGetLocalGroups(
             }
         }
         const std::vector<machine::Group> groups = machine::LocalGroupsWithMembers(server.realm, sids);
-        const std::function<void(Packer&, LOCALGROUP_USERS_INFO_0&, std::size_t)> fill =
-            [&](Packer& p, LOCALGROUP_USERS_INFO_0& r, std::size_t i) {
-                r.lgrui0_name = p.str(groups[i].name);
-            };
-        std::size_t taken = 0;
-        *totalentries = static_cast<DWORD>(groups.size());
-        return PackRound<LOCALGROUP_USERS_INFO_0>(groups.size(), false, prefmaxlen, fill, bufptr,
-                                                  entriesread, taken);
+        return GroupNamesRound(groups, &LOCALGROUP_USERS_INFO_0::lgrui0_name, prefmaxlen, bufptr,
+                               entriesread, totalentries);
     });
 }
 

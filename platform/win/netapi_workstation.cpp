@@ -37,9 +37,7 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGetDCName(LPCWSTR serverna
                                                                 LPBYTE* bufptr) {
     if (bufptr == nullptr) return ERROR_INVALID_PARAMETER;
     *bufptr = nullptr;
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
         std::optional<machine::Domain> domain;
         if (IsEmpty(domainname)) {
             if (server.computer.domain) domain = machine::DomainById(*server.computer.domain);
@@ -65,9 +63,7 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetWkstaGetInfo(LPCWSTR serve
     if (bufptr == nullptr) return ERROR_INVALID_PARAMETER;
     *bufptr = nullptr;
     if (level != 100) return ERROR_INVALID_LEVEL;
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
         std::string langroup(kWorkgroup);
         if (server.computer.domain) {
             if (const auto domain = machine::DomainById(*server.computer.domain))
@@ -76,16 +72,13 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetWkstaGetInfo(LPCWSTR serve
         DWORD major = 0;
         DWORD minor = 0;
         KernelVersion(major, minor);
-        const std::function<void(Packer&, WKSTA_INFO_100&, std::size_t)> fill =
-            [&](Packer& p, WKSTA_INFO_100& r, std::size_t) {
-                r.wki100_platform_id = PLATFORM_ID_NT;
-                r.wki100_computername = p.str(server.computer.name);
-                r.wki100_langroup = p.str(langroup);
-                r.wki100_ver_major = major;
-                r.wki100_ver_minor = minor;
-            };
-        *bufptr = PackRecords<WKSTA_INFO_100>(1, fill);
-        return *bufptr != nullptr ? NERR_Success : ERROR_NOT_ENOUGH_MEMORY;
+        return PackRecord<WKSTA_INFO_100>(bufptr, [&](Packer& p, WKSTA_INFO_100& r) {
+            r.wki100_platform_id = PLATFORM_ID_NT;
+            r.wki100_computername = p.str(server.computer.name);
+            r.wki100_langroup = p.str(langroup);
+            r.wki100_ver_major = major;
+            r.wki100_ver_minor = minor;
+        });
     });
 }
 
@@ -95,16 +88,10 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetWkstaUserEnum(LPCWSTR serv
                                                                     LPDWORD entriesread,
                                                                     LPDWORD totalentries,
                                                                     LPDWORD resumehandle) {
-    if (bufptr == nullptr || entriesread == nullptr || totalentries == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    *bufptr = nullptr;
-    *entriesread = 0;
-    *totalentries = 0;
+    if (const NET_API_STATUS s = StartEnumeration(bufptr, entriesread, totalentries)) return s;
     if (level != 0) return ERROR_INVALID_LEVEL;
-    return Guarded([&]() -> NET_API_STATUS {
-        Server server;
-        if (const NET_API_STATUS s = ResolveServer(servername, server)) return s;
-        const std::size_t offset = resumehandle != nullptr ? *resumehandle : 0;
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
+        const std::size_t offset = ResumeOffset(resumehandle);
         const std::size_t limit = FetchLimit<WKSTA_USER_INFO_0>(prefmaxlen);
         const std::vector<std::string> users = machine::Logons(
             server.computer.id, offset, limit == machine::kAll ? limit : limit + 1);

@@ -1,3 +1,7 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -5,6 +9,7 @@
 
 #include "gui_test_support.h"
 #include "progress/progress.h"
+#include "rtl/thread.h"
 
 namespace {
 
@@ -154,4 +159,55 @@ TEST_F(ProgressTest, AnEarlierPassesOkButtonNeverShowsBeforeTheFirstUpdate) {
     form_->ShowPass(Cancel());
     EXPECT_FALSE(ok_visible);
     EXPECT_TRUE(cancel_visible);
+}
+
+namespace {
+
+// A pass like the snapshot worker's: every update is a synchronised call into the window, the
+// stop request is read before each item, and the summary comes from the termination handler.
+class ScriptedWorker final : public TThread {
+public:
+    explicit ScriptedWorker(TfrmProgress* form) : form_(form) {}
+    std::atomic<int> visited{0};
+
+protected:
+    void Execute() override {
+        Synchronize([this] { form_->StartApplyPass(200); });
+        for (int i = 1; i <= 200 && !Terminated(); ++i) {
+            Synchronize([this, i] { form_->ItemVisited("C:\\DATA\\item" + std::to_string(i), i); });
+            visited = i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+private:
+    TfrmProgress* form_;
+};
+
+}  // namespace
+
+TEST_F(ProgressTest, AWorkerDrivesTheWindowAndTheCloseBoxOnlyStopsItAtTheNextItem) {
+    ScriptedWorker worker(form_);
+    bool visible_after_close = false;
+    worker.OnTerminate = [&](TObject*) {
+        form_->PassEnded("Snapshot application cancelled", std::to_string(worker.visited.load()) + " out of 200 items succeeded.");
+    };
+    QTimer ok_poll;
+    QObject::connect(&ok_poll, &QTimer::timeout, form_, [&] {
+        if (!form_->PassRunning() && form_->btnOk->isVisible()) QTest::mouseClick(form_->btnOk, Qt::LeftButton);
+    });
+    QTimer::singleShot(60, form_, [&] {
+        form_->close();
+        visible_after_close = form_->isVisible();
+        ok_poll.start(5);
+    });
+    worker.Start();
+    int result = form_->ShowPass([&] { worker.Terminate(); });
+    worker.WaitFor();
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_TRUE(visible_after_close);
+    EXPECT_LT(worker.visited.load(), 200);
+    EXPECT_GT(worker.visited.load(), 0);
+    EXPECT_EQ(form_->gauWorking->CurValue(), worker.visited.load());
+    EXPECT_EQ(form_->lblTaskName->Caption(), "Snapshot application cancelled");
 }

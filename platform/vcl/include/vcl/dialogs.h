@@ -58,6 +58,7 @@ struct TShownDialog {
     TMsgDlgType type = mtCustom;
     TMsgDlgButtons buttons;
     int answer = mrNone;
+    std::string folder;  // the folder browser: the folder selected when it opened
 };
 
 class TDialogHook {
@@ -66,9 +67,13 @@ public:
     static void Remove();    // show boxes again; clears the queue and the record
     static bool Installed();
     static void PushAnswer(int modal_result);  // the answer to the next box
+    // The folder the next folder browser returns: an NT path, "" to cancel, or "*" to pick the
+    // computer itself (no folder of the file system). No folder queued: the browser is cancelled.
+    static void PushFolder(const std::string& folder);
     static std::vector<TShownDialog> Shown();   // every box since Install, oldest first
     static void ClearShown();
 
     // Used by the layer itself: true and the answer when the hook takes this box.
     static bool Take(TShownDialog& box, int default_answer);
+    static bool TakeFolder(TShownDialog& box, std::string& folder);
 };
