@@ -1,9 +1,10 @@
+#include "components/list_box_tabs.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
 #include <QScrollBar>
 
-#include "components/list_box_tabs.h"
 #include "gui_test_support.h"
 
 namespace {
@@ -17,15 +18,16 @@ TEST(TabbedTextWidth, TabsStopAtTheStopsOrTheirMultiples) {
         int width;
     } cases[] = {
         {"abc", {}, 15},
-        {"ab\tc", {}, 45},           // default spacing 40
-        {"abcdefghi\tc", {}, 85},    // 45 passes the first default stop
-        {"ab\tc", {30}, 35},         // one stop repeats
+        {"ab\tc", {}, 45},         // default spacing 40
+        {"abcdefghi\tc", {}, 85},  // 45 passes the first default stop
+        {"ab\tc", {30}, 35},       // one stop repeats
         {"abcdefgh\tc", {30}, 65},
         {"a\tb\tc", {20, 50}, 55},
         {"a\tb\tc\td", {20, 50}, 95},  // past the last stop: every 40 on from it
         {"abcdefgh\tx", {20, 50}, 55},
     };
-    for (const Case& c : cases) EXPECT_EQ(TabbedTextWidth(c.text, c.stops, 40, FiveEach), c.width) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(TabbedTextWidth(c.text, c.stops, 40, FiveEach), c.width) << c.text;
 }
 
 TEST(ListBoxTabs, StopsConvertBetweenDialogUnitsAndPixels) {
@@ -62,7 +64,8 @@ TEST(ListBoxTabs, ExtentWidensOnAddShrinksOnDeleteAndClearsToZero) {
     box.Add(short_item);
     int short_extent = box.TextExtent(short_item);
     EXPECT_EQ(box.ScrollWidth(), short_extent);
-    EXPECT_EQ(short_extent, metrics.horizontalAdvance("X") + 80 + metrics.horizontalAdvance("Built-in"));
+    EXPECT_EQ(short_extent,
+              metrics.horizontalAdvance("X") + 80 + metrics.horizontalAdvance("Built-in"));
     box.Add(wide_item);
     EXPECT_EQ(box.ScrollWidth(), box.TextExtent(wide_item));
     box.show();

@@ -23,7 +23,7 @@ int TabbedTextWidth(std::string_view text, const std::vector<int>& stops, int de
                     const std::function<int(std::string_view)>& measure);
 
 class TListBoxTabs final : public TListBox {
-public:
+  public:
     explicit TListBoxTabs(QWidget* parent);
 
     void SetTabsDlg(const std::vector<int>& tabs);
@@ -40,10 +40,10 @@ public:
 
     LRESULT Perform(UINT msg, WPARAM wparam, LPARAM lparam) override;
 
-protected:
+  protected:
     void FontChanged() override;
 
-private:
+  private:
     void HandStops();
 
     int dialog_base_x_ = 0;
