@@ -85,11 +85,6 @@ using namespace winplat;
 
 namespace {
 
-BOOL fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
 BYTE* as_bytes(PACL acl) { return reinterpret_cast<BYTE*>(acl); }
 
 bool valid(PACL acl) {

@@ -1,6 +1,8 @@
 // The ANSI code page is UTF-8: Linux names are UTF-8 and an 8-bit code page would lose them.
 #include <climits>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "utf8_codec.h"
 #include "win/kernel.h"
@@ -52,6 +54,39 @@ bool Narrow(std::u16string_view in, bool strict, std::string& out) {
     return true;
 }
 
+// What both conversions do once their arguments are sound: `in_len` units of `in` (all of it and
+// its terminator for -1) converted, then handed out as both calls hand out a result: its length
+// for a size query (out_len 0), else the result copied into `out` and its length, or 0 with
+// ERROR_INSUFFICIENT_BUFFER when it does not fit. `strict_flag` is the one flag each call takes.
+template <typename In, typename Out>
+int Convert(const In* in, int in_len, DWORD flags, DWORD strict_flag,
+            bool (*convert)(std::basic_string_view<In>, bool, std::basic_string<Out>&), Out* out,
+            int out_len) {
+    if ((flags & ~strict_flag) != 0) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    const std::size_t length = in_len == -1 ? std::char_traits<In>::length(in) + 1
+                                            : static_cast<std::size_t>(in_len);
+    std::basic_string<Out> result;
+    if (!convert(std::basic_string_view<In>(in, length), (flags & strict_flag) != 0, result)) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return 0;
+    }
+    if (result.size() > static_cast<std::size_t>(INT_MAX)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const int needed = static_cast<int>(result.size());
+    if (out_len == 0) return needed;
+    if (needed > out_len) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(out, result.data(), result.size() * sizeof(Out));
+    return needed;
+}
+
 }  // namespace
 
 WINPLAT_EXTERN_C WINPLAT_API UINT WINAPI GetACP() { return CP_UTF8; }
@@ -64,29 +99,7 @@ WINPLAT_EXTERN_C WINPLAT_API int WINAPI MultiByteToWideChar(UINT code_page, DWOR
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if ((flags & ~MB_ERR_INVALID_CHARS) != 0) {
-        SetLastError(ERROR_INVALID_FLAGS);
-        return 0;
-    }
-    const std::size_t length = multi_byte_len == -1 ? std::strlen(multi_byte) + 1
-                                                    : static_cast<std::size_t>(multi_byte_len);
-    std::u16string out;
-    if (!Widen(std::string_view(multi_byte, length), (flags & MB_ERR_INVALID_CHARS) != 0, out)) {
-        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-        return 0;
-    }
-    if (out.size() > static_cast<std::size_t>(INT_MAX)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    const int needed = static_cast<int>(out.size());
-    if (wide_len == 0) return needed;
-    if (needed > wide_len) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(wide, out.data(), out.size() * sizeof(WCHAR));
-    return needed;
+    return Convert(multi_byte, multi_byte_len, flags, MB_ERR_INVALID_CHARS, Widen, wide, wide_len);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags,
@@ -100,34 +113,8 @@ WINPLAT_EXTERN_C WINPLAT_API int WINAPI WideCharToMultiByte(UINT code_page, DWOR
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if ((flags & ~WC_ERR_INVALID_CHARS) != 0) {
-        SetLastError(ERROR_INVALID_FLAGS);
-        return 0;
-    }
-    std::size_t length = 0;
-    if (wide_len == -1) {
-        while (wide[length] != 0) ++length;
-        ++length;
-    } else {
-        length = static_cast<std::size_t>(wide_len);
-    }
-    std::string out;
-    if (!Narrow(std::u16string_view(wide, length), (flags & WC_ERR_INVALID_CHARS) != 0, out)) {
-        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-        return 0;
-    }
-    if (out.size() > static_cast<std::size_t>(INT_MAX)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    const int needed = static_cast<int>(out.size());
-    if (multi_byte_len == 0) return needed;
-    if (needed > multi_byte_len) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(multi_byte, out.data(), out.size());
-    return needed;
+    return Convert(wide, wide_len, flags, WC_ERR_INVALID_CHARS, Narrow, multi_byte,
+                   multi_byte_len);
 }
 
 namespace winplat {

@@ -108,11 +108,6 @@ using namespace winplat;
 
 namespace {
 
-BOOL fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
 // The absolute form of a descriptor the caller gave us, or nullopt (last error set) when it is
 // self-relative or not a descriptor.
 std::optional<SECURITY_DESCRIPTOR> absolute_of(PSECURITY_DESCRIPTOR sd) {
@@ -131,6 +126,18 @@ std::optional<SECURITY_DESCRIPTOR> absolute_of(PSECURITY_DESCRIPTOR sd) {
         return std::nullopt;
     }
     return absolute;
+}
+
+// Sets the owner or the group of an absolute descriptor and its defaulted flag.
+BOOL set_sid_member(PSECURITY_DESCRIPTOR sd, PSID SECURITY_DESCRIPTOR::*member, WORD defaulted_flag,
+                    PSID sid, BOOL defaulted) {
+    std::optional<SECURITY_DESCRIPTOR> absolute = absolute_of(sd);
+    if (!absolute) return FALSE;
+    (*absolute).*member = sid;
+    absolute->Control &= static_cast<WORD>(~defaulted_flag);
+    if (defaulted) absolute->Control |= defaulted_flag;
+    std::memcpy(sd, &*absolute, sizeof *absolute);
+    return TRUE;
 }
 
 enum class Part { owner, group, sacl, dacl };
@@ -265,25 +272,15 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI SetSecurityDescriptorDacl(PSECURITY_DES
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR sd,
                                                                     PSID owner,
                                                                     BOOL owner_defaulted) {
-    std::optional<SECURITY_DESCRIPTOR> absolute = absolute_of(sd);
-    if (!absolute) return FALSE;
-    absolute->Owner = owner;
-    absolute->Control &= static_cast<WORD>(~SE_OWNER_DEFAULTED);
-    if (owner_defaulted) absolute->Control |= SE_OWNER_DEFAULTED;
-    std::memcpy(sd, &*absolute, sizeof *absolute);
-    return TRUE;
+    return set_sid_member(sd, &SECURITY_DESCRIPTOR::Owner, SE_OWNER_DEFAULTED, owner,
+                          owner_defaulted);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI SetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR sd,
                                                                     PSID group,
                                                                     BOOL group_defaulted) {
-    std::optional<SECURITY_DESCRIPTOR> absolute = absolute_of(sd);
-    if (!absolute) return FALSE;
-    absolute->Group = group;
-    absolute->Control &= static_cast<WORD>(~SE_GROUP_DEFAULTED);
-    if (group_defaulted) absolute->Control |= SE_GROUP_DEFAULTED;
-    std::memcpy(sd, &*absolute, sizeof *absolute);
-    return TRUE;
+    return set_sid_member(sd, &SECURITY_DESCRIPTOR::Group, SE_GROUP_DEFAULTED, group,
+                          group_defaulted);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI MakeSelfRelativeSD(PSECURITY_DESCRIPTOR absolute_sd,

@@ -226,11 +226,6 @@ using namespace winplat;
 
 namespace {
 
-BOOL fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
 bool is_local_system(LPCSTR system_name) {
     if (system_name == nullptr || *system_name == '\0') return true;
     std::string_view name = system_name;

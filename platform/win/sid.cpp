@@ -178,11 +178,6 @@ using namespace winplat;
 
 namespace {
 const BYTE* as_bytes(PSID sid) { return static_cast<const BYTE*>(sid); }
-
-BOOL fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 }  // namespace
 
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI IsValidSid(PSID sid) {
