@@ -1,10 +1,9 @@
 #include "components/dir_tree.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include <QCollator>
 #include <QCoreApplication>
+#include <algorithm>
+#include <cstring>
 
 #include "vcl/forms.h"
 #include "win/files.h"
@@ -18,17 +17,19 @@ std::string UpperAscii(std::string text) {
     return text;
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) { return UpperAscii(a) == UpperAscii(b); }
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    return UpperAscii(a) == UpperAscii(b);
+}
 
 // The hourglass for the length of a scope, the previous cursor back afterwards.
 class BusyScope {
-public:
+  public:
     BusyScope() : previous_(Screen->Cursor()) { Screen->SetCursor(crHourGlass); }
     ~BusyScope() { Screen->SetCursor(previous_); }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
-private:
+  private:
     TCursor previous_;
 };
 
@@ -37,11 +38,15 @@ constexpr const char* kDirPlaceholder = " ";
 
 }  // namespace
 
-TDirTree::TDirTree(QWidget* parent) : TTreeView(parent), shell_icons_(std::make_unique<TImageList>(16, 16)) {
-    for (int i = 0; i < 26; ++i) last_paths_[static_cast<std::size_t>(i)] = std::string(1, static_cast<char>('A' + i)) + ":\\";
+TDirTree::TDirTree(QWidget* parent)
+    : TTreeView(parent), shell_icons_(std::make_unique<TImageList>(16, 16)) {
+    for (int i = 0; i < 26; ++i)
+        last_paths_[static_cast<std::size_t>(i)] =
+            std::string(1, static_cast<char>('A' + i)) + ":\\";
     try {
         SHFILEINFOA sfi;
-        auto handle = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA("", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+        auto handle = reinterpret_cast<HIMAGELIST>(
+            SHGetFileInfoA("", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
         shell_icons_->SetHandle(handle);
         shell_icons_->SetShareImages(true);
         SetImages(shell_icons_.get());
@@ -78,7 +83,9 @@ int TDirTree::EntryIndex(const TTreeNode* node) const {
     return index >= 0 && index < static_cast<int>(paths_.size()) ? index : -1;
 }
 
-void TDirTree::SetEntry(TTreeNode* node, int index) { node->SetData(reinterpret_cast<void*>(static_cast<std::intptr_t>(index) + 1)); }
+void TDirTree::SetEntry(TTreeNode* node, int index) {
+    node->SetData(reinterpret_cast<void*>(static_cast<std::intptr_t>(index) + 1));
+}
 
 std::string TDirTree::LastPath(char letter) const {
     int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
@@ -91,7 +98,9 @@ std::string TDirTree::CurrentPath() const {
     return paths_[static_cast<std::size_t>(index)].substr(1);
 }
 
-int TDirTree::PathDepth(const std::string& path) { return static_cast<int>(std::count(path.begin(), path.end(), '\\')); }
+int TDirTree::PathDepth(const std::string& path) {
+    return static_cast<int>(std::count(path.begin(), path.end(), '\\'));
+}
 
 std::string TDirTree::PathPrefix(const std::string& path, int k) {
     int seen = 0;
@@ -113,17 +122,20 @@ bool TDirTree::PassesFilter(DWORD attributes, tDirType type) {
     if ((attributes & FILE_ATTRIBUTE_SYSTEM) && !type.Contains(dtSystem)) return false;
     if ((attributes & FILE_ATTRIBUTE_ARCHIVE) && !type.Contains(dtArchive)) return false;
     if (type.Contains(dtNormal)) return true;
-    return (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE)) != 0;
+    return (attributes &
+            (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE)) != 0;
 }
 
-void TDirTree::ListDirectory(const std::string& path, const std::function<bool(const std::string& name)>& visit) const {
+void TDirTree::ListDirectory(const std::string& path,
+                             const std::function<bool(const std::string& name)>& visit) const {
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((path + "*.*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return;
     bool go_on = true;
     do {
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0) continue;
+        if (std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0)
+            continue;
         std::string name = data.cFileName;
         if (OnAddDir && !DoAddDir(path + name + "\\")) continue;
         if (!PassesFilter(data.dwFileAttributes, dir_type_)) continue;
@@ -133,8 +145,8 @@ void TDirTree::ListDirectory(const std::string& path, const std::function<bool(c
 }
 
 bool TDirTree::MediaMayBeAbsent(UINT drive_type) {
-    return drive_type == DRIVE_UNKNOWN || drive_type == DRIVE_NO_ROOT_DIR || drive_type == DRIVE_REMOVABLE ||
-           drive_type == DRIVE_CDROM;
+    return drive_type == DRIVE_UNKNOWN || drive_type == DRIVE_NO_ROOT_DIR ||
+           drive_type == DRIVE_REMOVABLE || drive_type == DRIVE_CDROM;
 }
 
 bool TDirTree::DriveShown(int icon_index, UINT drive_type, bool allow_network) {
@@ -144,25 +156,30 @@ bool TDirTree::DriveShown(int icon_index, UINT drive_type, bool allow_network) {
 bool TDirTree::DrivePresent(char letter, bool& has_subfolders) const {
     std::string root = std::string(1, letter) + ":\\";
     SHFILEINFOA sfi;
-    SHGetFileInfoA(root.c_str(), 0, &sfi, sizeof sfi, SHGFI_ATTRIBUTES | SHGFI_ICON | SHGFI_SMALLICON);
+    SHGetFileInfoA(root.c_str(), 0, &sfi, sizeof sfi,
+                   SHGFI_ATTRIBUTES | SHGFI_ICON | SHGFI_SMALLICON);
     if (sfi.hIcon) DestroyIcon(sfi.hIcon);
     has_subfolders = (sfi.dwAttributes & SFGAO_HASSUBFOLDER) != 0;
     if (sfi.iIcon == 0) return false;
-    return DriveShown(sfi.iIcon, allow_network_ ? DRIVE_FIXED : GetDriveTypeA(root.c_str()), allow_network_);
+    return DriveShown(sfi.iIcon, allow_network_ ? DRIVE_FIXED : GetDriveTypeA(root.c_str()),
+                      allow_network_);
 }
 
 TTreeNode* TDirTree::AddNode(TTreeNode* parent, std::string path) {
     if (path.empty() || path.back() != '\\') path += '\\';
     SHFILEINFOA sfi;
-    SHGetFileInfoA(path.c_str(), 0, &sfi, sizeof sfi, SHGFI_DISPLAYNAME | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+    SHGetFileInfoA(path.c_str(), 0, &sfi, sizeof sfi,
+                   SHGFI_DISPLAYNAME | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
     std::string upper = UpperAscii(path);
     int index = static_cast<int>(paths_.size());
     paths_.push_back("u" + upper);
     path_index_[upper] = index;
-    TTreeNode* node = parent ? Items().AddChild(parent, sfi.szDisplayName) : Items().Add(nullptr, sfi.szDisplayName);
+    TTreeNode* node = parent ? Items().AddChild(parent, sfi.szDisplayName)
+                             : Items().Add(nullptr, sfi.szDisplayName);
     SetEntry(node, index);
     node->SetImageIndex(sfi.iIcon);
-    SHGetFileInfoA(path.c_str(), 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
+    SHGetFileInfoA(path.c_str(), 0, &sfi, sizeof sfi,
+                   SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
     node->SetSelectedIndex(sfi.iIcon);
     return node;
 }
@@ -234,10 +251,11 @@ void TDirTree::ReadChildLevels(TTreeNode* node) {
 void TDirTree::ProbeSubdirs(TTreeNode* node) {
     int index = EntryIndex(node);
     if (index < 0 || paths_[static_cast<std::size_t>(index)][0] == 'i') return;
-    ListDirectory(paths_[static_cast<std::size_t>(index)].substr(1), [this, node](const std::string&) {
-        Items().AddChild(node, kDirPlaceholder);
-        return false;
-    });
+    ListDirectory(paths_[static_cast<std::size_t>(index)].substr(1),
+                  [this, node](const std::string&) {
+                      Items().AddChild(node, kDirPlaceholder);
+                      return false;
+                  });
 }
 
 bool TDirTree::CanExpand(TTreeNode* node) {
@@ -261,7 +279,9 @@ TTreeNode* TDirTree::FindAmong(TTreeNode* first, const std::string& prefix) {
     return paths_[static_cast<std::size_t>(index)][0] == 'i' ? found : nullptr;
 }
 
-TTreeNode* TDirTree::FindRootNode(const std::string& prefix) { return FindAmong(Items().GetFirstNode(), prefix); }
+TTreeNode* TDirTree::FindRootNode(const std::string& prefix) {
+    return FindAmong(Items().GetFirstNode(), prefix);
+}
 
 TTreeNode* TDirTree::FindChildNode(TTreeNode* parent, const std::string& prefix) {
     return parent ? FindAmong(parent->GetFirstChild(), prefix) : nullptr;
@@ -272,7 +292,8 @@ void TDirTree::GoToPath(std::string path) {
     if (EqualNoCase(path, CurrentPath())) return;
     if (path.size() != 3) {
         DWORD attributes = GetFileAttributesA(path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return;
     }
     int depth = PathDepth(path);
     if (depth == 0) return;
@@ -304,7 +325,8 @@ void TDirTree::RebuildTree() {
     if (Items().GetFirstNode() && !Selected()) GoToPath(previous.substr(0, 3));
     if (Items().GetFirstNode() && !Selected()) {
         TTreeNode* node = Items().GetFirstNode();
-        while (node->GetFirstChild() && node->GetFirstChild()->Text() == kMediaPlaceholder && node->GetNextSibling())
+        while (node->GetFirstChild() && node->GetFirstChild()->Text() == kMediaPlaceholder &&
+               node->GetNextSibling())
             node = node->GetNextSibling();
         int index = EntryIndex(node);
         if (index < 0) return;
@@ -334,7 +356,8 @@ void TDirTree::Change(TTreeNode* node) {
     if (index >= 0) {
         const std::string& path = paths_[static_cast<std::size_t>(index)];
         int letter = path[1] - 'A';
-        if (letter >= 0 && letter < 26) last_paths_[static_cast<std::size_t>(letter)] = path.substr(1);
+        if (letter >= 0 && letter < 26)
+            last_paths_[static_cast<std::size_t>(letter)] = path.substr(1);
     }
     TTreeView::Change(node);
 }

@@ -24,6 +24,7 @@ bool TFolderBrowse::Execute(QWidget* /*owner*/) {
 int TFolderBrowse::BrowseCallback(HWND hwnd, UINT msg, LPARAM /*lparam*/, LPARAM data) {
     auto* self = reinterpret_cast<TFolderBrowse*>(data);
     if (msg == BFFM_INITIALIZED && self && !self->Directory.empty())
-        SendBrowserMessageA(hwnd, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(self->Directory.c_str()));
+        SendBrowserMessageA(hwnd, BFFM_SETSELECTIONA, TRUE,
+                            reinterpret_cast<LPARAM>(self->Directory.c_str()));
     return 0;
 }

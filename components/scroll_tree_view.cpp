@@ -13,19 +13,35 @@ TScrollTreeView::TScrollTreeView(QWidget* parent) : TTreeView(parent) {
             return;
         }
         switch (action) {
-            case QAbstractSlider::SliderSingleStepAdd: pending_code_ = SB_LINEDOWN; break;
-            case QAbstractSlider::SliderSingleStepSub: pending_code_ = SB_LINEUP; break;
-            case QAbstractSlider::SliderPageStepAdd: pending_code_ = SB_PAGEDOWN; break;
-            case QAbstractSlider::SliderPageStepSub: pending_code_ = SB_PAGEUP; break;
-            case QAbstractSlider::SliderToMinimum: pending_code_ = SB_TOP; break;
-            case QAbstractSlider::SliderToMaximum: pending_code_ = SB_BOTTOM; break;
-            case QAbstractSlider::SliderMove: pending_code_ = SB_THUMBTRACK; break;
-            default: break;
+            case QAbstractSlider::SliderSingleStepAdd:
+                pending_code_ = SB_LINEDOWN;
+                break;
+            case QAbstractSlider::SliderSingleStepSub:
+                pending_code_ = SB_LINEUP;
+                break;
+            case QAbstractSlider::SliderPageStepAdd:
+                pending_code_ = SB_PAGEDOWN;
+                break;
+            case QAbstractSlider::SliderPageStepSub:
+                pending_code_ = SB_PAGEUP;
+                break;
+            case QAbstractSlider::SliderToMinimum:
+                pending_code_ = SB_TOP;
+                break;
+            case QAbstractSlider::SliderToMaximum:
+                pending_code_ = SB_BOTTOM;
+                break;
+            case QAbstractSlider::SliderMove:
+                pending_code_ = SB_THUMBTRACK;
+                break;
+            default:
+                break;
         }
         QTimer::singleShot(0, this, [this] { pending_code_ = -1; });
     });
     connect(bar, &QAbstractSlider::valueChanged, this, [this] {
-        GuardEvent([this] { CheckTopItem(pending_code_ == -1 ? SB_THUMBPOSITION : pending_code_); });
+        GuardEvent(
+            [this] { CheckTopItem(pending_code_ == -1 ? SB_THUMBPOSITION : pending_code_); });
     });
     connect(bar, &QAbstractSlider::rangeChanged, this, &TScrollTreeView::ScheduleCheck);
     connect(this, &QTreeWidget::itemExpanded, this, &TScrollTreeView::ScheduleCheck);
@@ -54,7 +70,8 @@ void TScrollTreeView::ScheduleCheck() {
 
 void TScrollTreeView::CheckTopItem(int scroll_code) {
     TTreeNode* top = TopItem();
-    QPersistentModelIndex now = top ? QPersistentModelIndex(indexFromItem(top)) : QPersistentModelIndex();
+    QPersistentModelIndex now =
+        top ? QPersistentModelIndex(indexFromItem(top)) : QPersistentModelIndex();
     if (now == last_top_ && (now.isValid() || !last_top_.isValid())) return;
     last_top_ = now;
     if (OnScroll) {

@@ -9,7 +9,9 @@ std::uint16_t TSplitterLayout::Store(long long size) {
     return static_cast<std::uint16_t>(std::clamp<long long>(size, 0, 65535));
 }
 
-int TSplitterLayout::HighHalfThickness() const { return static_cast<int>(RoundHalfEven(Thickness / 2.0)); }
+int TSplitterLayout::HighHalfThickness() const {
+    return static_cast<int>(RoundHalfEven(Thickness / 2.0));
+}
 
 int TSplitterLayout::SumPaneSizes(int n) const {
     int sum = 0;
@@ -39,8 +41,10 @@ std::vector<TPaneBounds> TSplitterLayout::AlignPanes() const {
         int s = Panes[static_cast<std::size_t>(i)].PaneSize;
         int start = i == 0 ? 0 : far_edge + Thickness;
         int length = i == 0 ? s - lo : i == count - 1 ? s - hi : s - Thickness;
-        if (Orientation == swHorizontal) bounds.push_back({0, start, k, length});
-        else bounds.push_back({start, 0, length, k});
+        if (Orientation == swHorizontal)
+            bounds.push_back({0, start, k, length});
+        else
+            bounds.push_back({start, 0, length, k});
         far_edge = start + length;
     }
     return bounds;
@@ -85,8 +89,10 @@ void TSplitterLayout::SetPaneSize(int i, int value) {
         long long upper = old_size + next_size - Thickness - GetMinPaneSize(i + 1);
         long long total = old_size + next_size;
         long long size = value;
-        if (upper < value) size = upper;
-        else if (value < GetMinPaneSize(i)) size = GetMinPaneSize(i);
+        if (upper < value)
+            size = upper;
+        else if (value < GetMinPaneSize(i))
+            size = GetMinPaneSize(i);
         pane.PaneSize = Store(size);
         next.PaneSize = Store(total - pane.PaneSize);
     }
@@ -99,7 +105,8 @@ bool TSplitterLayout::SetOrientation(TOrientation orientation) {
     double from = orientation == swHorizontal ? Width : Height;
     double to = orientation == swHorizontal ? Height : Width;
     if (from != 0) {  // a splitter of no width or height gives no scale
-        for (TPaneMetrics& pane : Panes) pane.PaneSize = Store(RoundHalfEven(pane.PaneSize / from * to));
+        for (TPaneMetrics& pane : Panes)
+            pane.PaneSize = Store(RoundHalfEven(pane.PaneSize / from * to));
     }
     FitLastPane();
     return true;
@@ -108,8 +115,10 @@ bool TSplitterLayout::SetOrientation(TOrientation orientation) {
 void TSplitterLayout::Resize(int width, int height) {
     Width = width;
     Height = height;
-    if (ProportionalResize) ScalePanes(true);
-    else FitLastPane();
+    if (ProportionalResize)
+        ScalePanes(true);
+    else
+        FitLastPane();
 }
 
 TSplitRect TSplitterLayout::GetBarRect(int offset) const {
@@ -160,7 +169,8 @@ bool TSplitterLayout::MouseUp() {
     if (drag_index_ == -1) return false;
     int bar = drag_index_;
     Step(DragStep::Erase, DragRect(drag_point_));
-    SetPaneSize(bar, Panes[static_cast<std::size_t>(bar)].PaneSize + DragPosToSize(bar, drag_point_));
+    SetPaneSize(bar,
+                Panes[static_cast<std::size_t>(bar)].PaneSize + DragPosToSize(bar, drag_point_));
     drag_index_ = -1;
     return true;
 }

@@ -1,32 +1,32 @@
 #include "components/splitter_wnd.h"
 
+#include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 
-#include <QMouseEvent>
-#include <QPainter>
-
 // Paints the inverted drag bars over the panes. It lies on top of every pane, lets the mouse
 // through, and inverts the pixels beneath it, so drawing a rectangle twice restores the picture.
 class SplitterOverlay final : public QWidget {
-public:
+  public:
     explicit SplitterOverlay(TSplitterWnd* owner) : QWidget(owner), owner_(owner) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         if (owner_->DrawnBars().empty()) return;
         QPainter p(this);
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        QBrush brush(Qt::white, owner_->BarStyle() == sbCheckered ? Qt::Dense4Pattern : Qt::SolidPattern);
+        QBrush brush(Qt::white,
+                     owner_->BarStyle() == sbCheckered ? Qt::Dense4Pattern : Qt::SolidPattern);
         for (const TSplitRect& r : owner_->DrawnBars())
             p.fillRect(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), brush);
     }
 
-private:
+  private:
     TSplitterWnd* owner_;
 };
 
@@ -35,7 +35,9 @@ TSplitterWnd::TSplitterWnd(QWidget* parent) : TPanel(parent), overlay_(new Split
     resize(400, 200);
     layout_.Width = 400;
     layout_.Height = 200;
-    layout_.OnDragStep = [this](TSplitterLayout::DragStep step, TSplitRect rect) { DragStep(step, rect); };
+    layout_.OnDragStep = [this](TSplitterLayout::DragStep step, TSplitRect rect) {
+        DragStep(step, rect);
+    };
     setMouseTracking(true);
     overlay_->setGeometry(rect());
 }
@@ -83,7 +85,8 @@ void TSplitterWnd::SetControlCursor(TCursor cursor) {
 void TSplitterWnd::UpdateCursor() { setCursor(CursorToQCursor(control_cursor_)); }
 
 TPane* TSplitterWnd::GetPane(int i) const {
-    return i >= 0 && i < static_cast<int>(panes_.size()) ? panes_[static_cast<std::size_t>(i)] : nullptr;
+    return i >= 0 && i < static_cast<int>(panes_.size()) ? panes_[static_cast<std::size_t>(i)]
+                                                         : nullptr;
 }
 
 void TSplitterWnd::AddPane(TPane* pane) {
@@ -110,8 +113,10 @@ void TSplitterWnd::RemovePane(TPane* pane) {
     layout_.Panes.erase(layout_.Panes.begin() + static_cast<std::ptrdiff_t>(index));
     if (layout_.DragIndex() != -1) layout_.CancelDrag();
     RenumberPanes();
-    if (layout_.ProportionalResize) layout_.ScalePanes(true);
-    else layout_.FitLastPane();
+    if (layout_.ProportionalResize)
+        layout_.ScalePanes(true);
+    else
+        layout_.FitLastPane();
     AlignPanes();  // at once, so the remaining panes never show a gap
 }
 
@@ -121,8 +126,10 @@ void TSplitterWnd::RenumberPanes() {
 
 void TSplitterWnd::MovePane(int from, int to) {
     int count = static_cast<int>(panes_.size());
-    if (from < 0 || from >= count) throw std::out_of_range("List index out of bounds (" + std::to_string(from) + ")");
-    if (to < 0 || to >= count) throw std::out_of_range("List index out of bounds (" + std::to_string(to) + ")");
+    if (from < 0 || from >= count)
+        throw std::out_of_range("List index out of bounds (" + std::to_string(from) + ")");
+    if (to < 0 || to >= count)
+        throw std::out_of_range("List index out of bounds (" + std::to_string(to) + ")");
     TPane* pane = panes_[static_cast<std::size_t>(from)];
     TPaneMetrics metrics = layout_.Panes[static_cast<std::size_t>(from)];
     panes_.erase(panes_.begin() + from);
@@ -165,8 +172,10 @@ void TSplitterWnd::resizeEvent(QResizeEvent* event) {
 void TSplitterWnd::DrawDragBar(const TSplitRect& rect) {
     // Inverting twice restores the screen: a rectangle drawn again is taken away.
     auto it = std::find(drawn_.begin(), drawn_.end(), rect);
-    if (it != drawn_.end()) drawn_.erase(it);
-    else drawn_.push_back(rect);
+    if (it != drawn_.end())
+        drawn_.erase(it);
+    else
+        drawn_.push_back(rect);
     overlay_->raise();
     overlay_->update();
 }
@@ -233,7 +242,8 @@ bool TSplitterWnd::event(QEvent* event) {
         case QEvent::ParentAboutToChange:
             if (Dragging()) GuardEvent([this] { CancelDrag(); });
             break;
-        default: break;
+        default:
+            break;
     }
     return TPanel::event(event);
 }
@@ -282,5 +292,6 @@ void TPane::SetPaneSize(int size) {
 
 void TPane::SetMinPaneSize(int size) {
     min_size_ = static_cast<std::uint16_t>(std::clamp(size, 0, 65535));
-    if (splitter_) splitter_->layout_.Panes[static_cast<std::size_t>(index_)].MinPaneSize = min_size_;
+    if (splitter_)
+        splitter_->layout_.Panes[static_cast<std::size_t>(index_)].MinPaneSize = min_size_;
 }

@@ -1,11 +1,10 @@
 #include "progress/drag_gauge.h"
 
-#include <algorithm>
-#include <cstdio>
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
+#include <cstdio>
 
 TDragGauge::TDragGauge(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);  // the whole picture is drawn every time
@@ -77,19 +76,28 @@ void TDragGauge::Change() {
 std::string TDragGauge::Text() const {
     char text[64];
     switch (text_style_) {
-        case tsPercent: std::snprintf(text, sizeof text, "%d%%", Percent()); break;
-        case tsNumbers: std::snprintf(text, sizeof text, "%d of %d", cur_value_, max_value_); break;
-        default: text[0] = '\0'; break;
+        case tsPercent:
+            std::snprintf(text, sizeof text, "%d%%", Percent());
+            break;
+        case tsNumbers:
+            std::snprintf(text, sizeof text, "%d of %d", cur_value_, max_value_);
+            break;
+        default:
+            text[0] = '\0';
+            break;
     }
     return text;
 }
 
-int TDragGauge::BarLength(int width) const { return std::min(PercentToValue(Percent(), width - 1), width - 1); }
+int TDragGauge::BarLength(int width) const {
+    return std::min(PercentToValue(Percent(), width - 1), width - 1);
+}
 
 namespace {
 // Rectangles as left, top, right, bottom with the right and bottom edges exclusive.
 void Fill(QPainter& p, int left, int top, int right, int bottom, TColor color) {
-    if (right > left && bottom > top) p.fillRect(QRect(left, top, right - left, bottom - top), ColorToQColor(color));
+    if (right > left && bottom > top)
+        p.fillRect(QRect(left, top, right - left, bottom - top), ColorToQColor(color));
 }
 }  // namespace
 
@@ -108,7 +116,8 @@ void TDragGauge::paintEvent(QPaintEvent*) {
             Fill(p, 1, 1, w - 1, h - 1, clBtnFace);
             if (bar > 0) Fill(p, 1, 1, bar, h - 1, bar_color_);
         } else if (border_style_ == bsComplex) {
-            // A pressed flat button: dark shadow over highlight outside, shadow inside, face within.
+            // A pressed flat button: dark shadow over highlight outside, shadow inside, face
+            // within.
             Fill(p, 0, 0, w, h, clBtnHighlight);
             Fill(p, 0, 0, w - 1, 1, cl3DDkShadow);
             Fill(p, 0, 0, 1, h - 1, cl3DDkShadow);

@@ -73,7 +73,8 @@ TfrmProgress::TfrmProgress() {
 
     SetBorderStyle(bsSingle);
     SetClientWidth(kClientWidth);
-    SetClientHeight(pnlLabels->height() + pnlButtons->height() + pnlGauge->height() + pnlList->height());
+    SetClientHeight(pnlLabels->height() + pnlButtons->height() + pnlGauge->height() +
+                    pnlList->height());
 
     // While a pass runs, the close box asks the worker to stop and the window keeps waiting:
     // the worker still uses the access-list control, which the main thread must not touch.

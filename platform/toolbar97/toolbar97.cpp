@@ -7,20 +7,26 @@
 
 // ---- TDock97 -----------------------------------------------------------------------------------
 
-TDock97::TDock97(TForm* form, TDockPosition position) : QObject(form), form_(form), position_(position) {}
+TDock97::TDock97(TForm* form, TDockPosition position)
+    : QObject(form), form_(form), position_(position) {}
 
 Qt::ToolBarArea TDock97::Area() const {
     switch (position_) {
-        case dpBottom: return Qt::BottomToolBarArea;
-        case dpLeft: return Qt::LeftToolBarArea;
-        case dpRight: return Qt::RightToolBarArea;
-        default: return Qt::TopToolBarArea;
+        case dpBottom:
+            return Qt::BottomToolBarArea;
+        case dpLeft:
+            return Qt::LeftToolBarArea;
+        case dpRight:
+            return Qt::RightToolBarArea;
+        default:
+            return Qt::TopToolBarArea;
     }
 }
 
 // ---- TToolbarItem97 ----------------------------------------------------------------------------
 
-TToolbarItem97::TToolbarItem97(QWidget* self, QObject* owner) : self_(self), action_(new QWidgetAction(owner)) {}
+TToolbarItem97::TToolbarItem97(QWidget* self, QObject* owner)
+    : self_(self), action_(new QWidgetAction(owner)) {}
 
 TToolbarItem97::~TToolbarItem97() {
     // The control goes first; its action, which held it, must not try to delete it again.
@@ -103,7 +109,8 @@ void TToolbar97::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- TToolbarButton97 --------------------------------------------------------------------------
 
-TToolbarButton97::TToolbarButton97(QObject* owner) : QToolButton(nullptr), TToolbarItem97(this, owner) {
+TToolbarButton97::TToolbarButton97(QObject* owner)
+    : QToolButton(nullptr), TToolbarItem97(this, owner) {
     Action()->setDefaultWidget(this);
     setAutoRaise(true);
     setIconSize(QSize(22, 22));
@@ -128,7 +135,8 @@ void TToolbarButton97::UpdateIcon() {
     if (!glyph_.isNull()) {
         int w = glyph_.width() / num_glyphs_;
         icon.addPixmap(glyph_.copy(0, 0, w, glyph_.height()), QIcon::Normal);
-        if (num_glyphs_ >= 2) icon.addPixmap(glyph_.copy(w, 0, w, glyph_.height()), QIcon::Disabled);
+        if (num_glyphs_ >= 2)
+            icon.addPixmap(glyph_.copy(w, 0, w, glyph_.height()), QIcon::Disabled);
         setIconSize(QSize(w, glyph_.height()));
     }
     setIcon(icon);
@@ -136,7 +144,9 @@ void TToolbarButton97::UpdateIcon() {
 
 std::string TToolbarButton97::Hint() const { return toolTip().toStdString(); }
 
-void TToolbarButton97::SetHint(const std::string& hint) { setToolTip(QString::fromStdString(hint)); }
+void TToolbarButton97::SetHint(const std::string& hint) {
+    setToolTip(QString::fromStdString(hint));
+}
 
 void TToolbarButton97::SetShowHint(bool show) { show_hint_ = show; }
 

@@ -38,8 +38,10 @@ void TTreeNode::UpdateImages() {
     QPixmap normal = images->Bitmap(image_index_);
     QPixmap selected = images->Bitmap(selected_index_);
     if (!normal.isNull()) icon.addPixmap(normal, QIcon::Normal);
-    if (!selected.isNull()) icon.addPixmap(selected, QIcon::Selected);
-    else if (!normal.isNull()) icon.addPixmap(normal, QIcon::Selected);
+    if (!selected.isNull())
+        icon.addPixmap(selected, QIcon::Selected);
+    else if (!normal.isNull())
+        icon.addPixmap(normal, QIcon::Selected);
     setIcon(0, icon);
 }
 
@@ -48,7 +50,8 @@ bool TTreeNode::HasChildren() const {
 }
 
 void TTreeNode::SetHasChildren(bool has) {
-    setChildIndicatorPolicy(has ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    setChildIndicatorPolicy(has ? QTreeWidgetItem::ShowIndicator
+                                : QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 TTreeView* TTreeNode::TreeView() const { return static_cast<TTreeView*>(treeWidget()); }
@@ -61,15 +64,19 @@ TTreeNode* TTreeNode::Item(int index) const {
 
 int TTreeNode::Index() const {
     if (QTreeWidgetItem* p = parent()) return p->indexOfChild(const_cast<TTreeNode*>(this));
-    if (QTreeWidget* tree = treeWidget()) return tree->indexOfTopLevelItem(const_cast<TTreeNode*>(this));
+    if (QTreeWidget* tree = treeWidget())
+        return tree->indexOfTopLevelItem(const_cast<TTreeNode*>(this));
     return -1;
 }
 
 TTreeNode* TTreeNode::GetNextSibling() const {
     int i = Index();
-    if (QTreeWidgetItem* p = parent()) return i + 1 < p->childCount() ? static_cast<TTreeNode*>(p->child(i + 1)) : nullptr;
+    if (QTreeWidgetItem* p = parent())
+        return i + 1 < p->childCount() ? static_cast<TTreeNode*>(p->child(i + 1)) : nullptr;
     QTreeWidget* tree = treeWidget();
-    return tree && i + 1 < tree->topLevelItemCount() ? static_cast<TTreeNode*>(tree->topLevelItem(i + 1)) : nullptr;
+    return tree && i + 1 < tree->topLevelItemCount()
+               ? static_cast<TTreeNode*>(tree->topLevelItem(i + 1))
+               : nullptr;
 }
 
 TTreeNode* TTreeNode::GetPrevSibling() const {
@@ -158,7 +165,8 @@ QRect TTreeNode::DisplayRect(bool text_only) const {
 
 int TTreeNodes::Count() const {
     int count = 0;
-    for (int i = 0; i < owner_->topLevelItemCount(); ++i) count += SubtreeSize(owner_->topLevelItem(i));
+    for (int i = 0; i < owner_->topLevelItemCount(); ++i)
+        count += SubtreeSize(owner_->topLevelItem(i));
     return count;
 }
 
@@ -183,8 +191,10 @@ TTreeNode* NewNode(TTreeView* view, const std::string& text) {
 
 TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const std::string& text) {
     TTreeNode* node = NewNode(owner_, text);
-    if (sibling && sibling->Parent()) sibling->Parent()->addChild(node);
-    else owner_->addTopLevelItem(node);
+    if (sibling && sibling->Parent())
+        sibling->Parent()->addChild(node);
+    else
+        owner_->addTopLevelItem(node);
     node->UpdateImages();
     return node;
 }
@@ -199,8 +209,10 @@ TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const std::string& text) {
 
 TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* parent, const std::string& text) {
     TTreeNode* node = NewNode(owner_, text);
-    if (parent) parent->insertChild(0, node);
-    else owner_->insertTopLevelItem(0, node);
+    if (parent)
+        parent->insertChild(0, node);
+    else
+        owner_->insertTopLevelItem(0, node);
     node->UpdateImages();
     return node;
 }
@@ -208,8 +220,10 @@ TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* parent, const std::string& text)
 TTreeNode* TTreeNodes::Insert(TTreeNode* before, const std::string& text) {
     if (!before) return Add(nullptr, text);
     TTreeNode* node = NewNode(owner_, text);
-    if (TTreeNode* p = before->Parent()) p->insertChild(before->Index(), node);
-    else owner_->insertTopLevelItem(before->Index(), node);
+    if (TTreeNode* p = before->Parent())
+        p->insertChild(before->Index(), node);
+    else
+        owner_->insertTopLevelItem(before->Index(), node);
     node->UpdateImages();
     return node;
 }
@@ -238,11 +252,14 @@ TTreeView::TTreeView(QWidget* parent) : QTreeWidget(parent), nodes_(this) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setIconSize(QSize(16, 16));
-    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { GuardEvent([&] { ItemExpanded(item); }); });
-    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { GuardEvent([&] { ItemCollapsed(item); }); });
-    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-        GuardEvent([&] { CurrentChanged(current); });
-    });
+    connect(this, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* item) { GuardEvent([&] { ItemExpanded(item); }); });
+    connect(this, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem* item) { GuardEvent([&] { ItemCollapsed(item); }); });
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+                GuardEvent([&] { CurrentChanged(current); });
+            });
     SetHideSelection(true);
 }
 
@@ -254,7 +271,8 @@ TTreeView::~TTreeView() {
 TTreeNode* TTreeView::Selected() const { return static_cast<TTreeNode*>(currentItem()); }
 
 void TTreeView::SetSelected(TTreeNode* node) {
-    if (node) setCurrentItem(node);
+    if (node)
+        setCurrentItem(node);
     else {
         setCurrentItem(nullptr);
         clearSelection();
@@ -285,17 +303,22 @@ void TTreeView::SetHideSelection(bool hide) {
     hide_selection_ = hide;
     QPalette p = palette();
     if (!hide) {
-        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+        p.setColor(QPalette::Inactive, QPalette::Highlight,
+                   p.color(QPalette::Active, QPalette::Highlight));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   p.color(QPalette::Active, QPalette::HighlightedText));
     } else {
-        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
-        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::Text));
+        p.setColor(QPalette::Inactive, QPalette::Highlight,
+                   p.color(QPalette::Active, QPalette::Base));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   p.color(QPalette::Active, QPalette::Text));
     }
     setPalette(p);
 }
 
 void TTreeView::SetReadOnly(bool read_only) {
-    setEditTriggers(read_only ? QAbstractItemView::NoEditTriggers : QAbstractItemView::EditKeyPressed);
+    setEditTriggers(read_only ? QAbstractItemView::NoEditTriggers
+                              : QAbstractItemView::EditKeyPressed);
 }
 
 bool TTreeView::CanExpand(TTreeNode* node) {
@@ -326,8 +349,10 @@ void TTreeView::ExpandNode(TTreeNode* node) {
     }
     if (allow && node->treeWidget() == this) {
         // A node left without children has nothing to show and loses its button.
-        if (node->childCount() == 0) node->SetHasChildren(false);
-        else node->setExpanded(true);
+        if (node->childCount() == 0)
+            node->SetHasChildren(false);
+        else
+            node->setExpanded(true);
     }
     expanding_ = false;
     if (allow && node->isExpanded() && OnExpanded) OnExpanded(node);
@@ -376,7 +401,8 @@ void TTreeView::CurrentChanged(QTreeWidgetItem* current) {
 void TTreeView::mousePressEvent(QMouseEvent* event) {
     QTreeWidget::mousePressEvent(event);
     QPoint p = event->position().toPoint();
-    if (OnMouseDown) GuardEvent([&] { OnMouseDown(MouseButtonOf(event), ShiftStateOf(event), p.x(), p.y()); });
+    if (OnMouseDown)
+        GuardEvent([&] { OnMouseDown(MouseButtonOf(event), ShiftStateOf(event), p.x(), p.y()); });
 }
 
 void TTreeView::keyReleaseEvent(QKeyEvent* event) {

@@ -1,11 +1,10 @@
 #include "vcl/controls.h"
 
-#include <map>
-
 #include <QEvent>
 #include <QFrame>
 #include <QVariant>
 #include <QWidget>
+#include <map>
 
 QColor ColorToQColor(TColor color) {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
@@ -25,21 +24,36 @@ std::map<TCursor, QCursor>& RegisteredCursors() {
 QCursor CursorToQCursor(TCursor cursor) {
     switch (cursor) {
         case crDefault:
-        case crArrow: return QCursor(Qt::ArrowCursor);
-        case crNone: return QCursor(Qt::BlankCursor);
-        case crCross: return QCursor(Qt::CrossCursor);
-        case crIBeam: return QCursor(Qt::IBeamCursor);
-        case crSizeNESW: return QCursor(Qt::SizeBDiagCursor);
-        case crSizeNS: return QCursor(Qt::SizeVerCursor);
-        case crSizeNWSE: return QCursor(Qt::SizeFDiagCursor);
-        case crSizeWE: return QCursor(Qt::SizeHorCursor);
-        case crUpArrow: return QCursor(Qt::UpArrowCursor);
-        case crHourGlass: return QCursor(Qt::WaitCursor);
-        case crDrag: return QCursor(Qt::DragMoveCursor);
-        case crNoDrop: return QCursor(Qt::ForbiddenCursor);
-        case crHSplit: return QCursor(Qt::SplitHCursor);
-        case crVSplit: return QCursor(Qt::SplitVCursor);
-        default: break;
+        case crArrow:
+            return QCursor(Qt::ArrowCursor);
+        case crNone:
+            return QCursor(Qt::BlankCursor);
+        case crCross:
+            return QCursor(Qt::CrossCursor);
+        case crIBeam:
+            return QCursor(Qt::IBeamCursor);
+        case crSizeNESW:
+            return QCursor(Qt::SizeBDiagCursor);
+        case crSizeNS:
+            return QCursor(Qt::SizeVerCursor);
+        case crSizeNWSE:
+            return QCursor(Qt::SizeFDiagCursor);
+        case crSizeWE:
+            return QCursor(Qt::SizeHorCursor);
+        case crUpArrow:
+            return QCursor(Qt::UpArrowCursor);
+        case crHourGlass:
+            return QCursor(Qt::WaitCursor);
+        case crDrag:
+            return QCursor(Qt::DragMoveCursor);
+        case crNoDrop:
+            return QCursor(Qt::ForbiddenCursor);
+        case crHSplit:
+            return QCursor(Qt::SplitHCursor);
+        case crVSplit:
+            return QCursor(Qt::SplitVCursor);
+        default:
+            break;
     }
     auto& cursors = vcl_detail::RegisteredCursors();
     auto it = cursors.find(cursor);
@@ -53,7 +67,7 @@ constexpr const char* kAlignProperty = "vclAlign";
 // Watches a parent (resizes, children coming and going) and its aligned children (shown, hidden,
 // resized), and lays the children out again. One per parent, owned by it.
 class AlignWatcher final : public QObject {
-public:
+  public:
     explicit AlignWatcher(QWidget* parent) : QObject(parent), parent_(parent) {
         parent->installEventFilter(this);
     }
@@ -70,15 +84,21 @@ public:
             switch (event->type()) {
                 case QEvent::Resize:
                 case QEvent::ChildRemoved:
-                case QEvent::Show: Realign(); break;
-                default: break;
+                case QEvent::Show:
+                    Realign();
+                    break;
+                default:
+                    break;
             }
         } else if (static_cast<QWidget*>(watched)->parentWidget() == parent_) {
             switch (event->type()) {
                 case QEvent::ShowToParent:
                 case QEvent::HideToParent:
-                case QEvent::Resize: Realign(); break;
-                default: break;
+                case QEvent::Resize:
+                    Realign();
+                    break;
+                default:
+                    break;
             }
         }
         return false;
@@ -92,7 +112,8 @@ public:
         for (TAlign align : order) {
             for (QObject* object : parent_->children()) {
                 auto* child = qobject_cast<QWidget*>(object);
-                if (!child || child->isWindow() || child->isHidden() || GetAlign(child) != align) continue;
+                if (!child || child->isWindow() || child->isHidden() || GetAlign(child) != align)
+                    continue;
                 QRect r;
                 switch (align) {
                     case alTop:
@@ -100,7 +121,8 @@ public:
                         rest.setTop(rest.top() + child->height());
                         break;
                     case alBottom:
-                        r = QRect(rest.left(), rest.bottom() + 1 - child->height(), rest.width(), child->height());
+                        r = QRect(rest.left(), rest.bottom() + 1 - child->height(), rest.width(),
+                                  child->height());
                         rest.setBottom(rest.bottom() - child->height());
                         break;
                     case alLeft:
@@ -108,10 +130,13 @@ public:
                         rest.setLeft(rest.left() + child->width());
                         break;
                     case alRight:
-                        r = QRect(rest.right() + 1 - child->width(), rest.top(), child->width(), rest.height());
+                        r = QRect(rest.right() + 1 - child->width(), rest.top(), child->width(),
+                                  rest.height());
                         rest.setRight(rest.right() - child->width());
                         break;
-                    default: r = rest; break;
+                    default:
+                        r = rest;
+                        break;
                 }
                 if (r.width() < 0) r.setWidth(0);
                 if (r.height() < 0) r.setHeight(0);
@@ -121,13 +146,14 @@ public:
         busy_ = false;
     }
 
-private:
+  private:
     QWidget* parent_;
     bool busy_ = false;
 };
 
 AlignWatcher* WatcherOf(QWidget* parent, bool create) {
-    auto* watcher = static_cast<AlignWatcher*>(parent->property("vclAlignWatcher").value<QObject*>());
+    auto* watcher =
+        static_cast<AlignWatcher*>(parent->property("vclAlignWatcher").value<QObject*>());
     if (!watcher && create) {
         watcher = new AlignWatcher(parent);
         parent->setProperty("vclAlignWatcher", QVariant::fromValue<QObject*>(watcher));
@@ -162,7 +188,8 @@ void AlignControls(QWidget* parent) {
         watcher = WatcherOf(parent, true);
     }
     for (QObject* object : parent->children())
-        if (auto* child = qobject_cast<QWidget*>(object); child && GetAlign(child) != alNone) watcher->Watch(child);
+        if (auto* child = qobject_cast<QWidget*>(object); child && GetAlign(child) != alNone)
+            watcher->Watch(child);
     watcher->Realign();
 }
 
@@ -170,9 +197,12 @@ void AlignControls(QWidget* parent) {
 
 TMouseButton MouseButtonOf(const QMouseEvent* event) {
     switch (event->button()) {
-        case Qt::RightButton: return mbRight;
-        case Qt::MiddleButton: return mbMiddle;
-        default: return mbLeft;
+        case Qt::RightButton:
+            return mbRight;
+        case Qt::MiddleButton:
+            return mbMiddle;
+        default:
+            return mbLeft;
     }
 }
 

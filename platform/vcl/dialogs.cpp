@@ -1,11 +1,10 @@
 #include "vcl/dialogs.h"
 
-#include <deque>
-#include <mutex>
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <deque>
+#include <mutex>
 
 #include "vcl/forms.h"
 
@@ -47,21 +46,31 @@ constexpr ButtonInfo kButtons[] = {
 
 const char* TypeCaption(TMsgDlgType type) {
     switch (type) {
-        case mtWarning: return "Warning";
-        case mtError: return "Error";
-        case mtInformation: return "Information";
-        case mtConfirmation: return "Confirm";
-        default: return "";
+        case mtWarning:
+            return "Warning";
+        case mtError:
+            return "Error";
+        case mtInformation:
+            return "Information";
+        case mtConfirmation:
+            return "Confirm";
+        default:
+            return "";
     }
 }
 
 QMessageBox::Icon TypeIcon(TMsgDlgType type) {
     switch (type) {
-        case mtWarning: return QMessageBox::Warning;
-        case mtError: return QMessageBox::Critical;
-        case mtInformation: return QMessageBox::Information;
-        case mtConfirmation: return QMessageBox::Question;
-        default: return QMessageBox::NoIcon;
+        case mtWarning:
+            return QMessageBox::Warning;
+        case mtError:
+            return QMessageBox::Critical;
+        case mtInformation:
+            return QMessageBox::Information;
+        case mtConfirmation:
+            return QMessageBox::Question;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 
@@ -80,8 +89,9 @@ int DefaultResult(TMsgDlgButtons buttons, int default_index) {
 int RunBox(QWidget* owner, TShownDialog box, int default_index) {
     int default_answer = DefaultResult(box.buttons, default_index);
     if (TDialogHook::Take(box, default_answer)) return box.answer;
-    QMessageBox message(TypeIcon(box.type), QString::fromStdString(box.caption), QString::fromStdString(box.text),
-                        QMessageBox::NoButton, owner ? owner : QApplication::activeWindow());
+    QMessageBox message(TypeIcon(box.type), QString::fromStdString(box.caption),
+                        QString::fromStdString(box.text), QMessageBox::NoButton,
+                        owner ? owner : QApplication::activeWindow());
     QAbstractButton* default_button = nullptr;
     std::vector<std::pair<QAbstractButton*, int>> results;
     for (const ButtonInfo& info : kButtons) {
@@ -102,7 +112,8 @@ int RunBox(QWidget* owner, TShownDialog box, int default_index) {
 
 }  // namespace
 
-int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int /*help_context*/) {
+int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+               int /*help_context*/) {
     TShownDialog box;
     box.caption = TypeCaption(type);
     box.text = msg;
@@ -120,24 +131,47 @@ void ShowMessage(const std::string& msg) {
     RunBox(nullptr, box, 0);
 }
 
-int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags) {
+int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
+                   unsigned flags) {
     TShownDialog box;
     box.caption = caption;
     box.text = text;
     switch (flags & 0xF0) {
-        case MB_ICONERROR: box.type = mtError; break;
-        case MB_ICONQUESTION: box.type = mtConfirmation; break;
-        case MB_ICONWARNING: box.type = mtWarning; break;
-        case MB_ICONINFORMATION: box.type = mtInformation; break;
-        default: box.type = mtCustom; break;
+        case MB_ICONERROR:
+            box.type = mtError;
+            break;
+        case MB_ICONQUESTION:
+            box.type = mtConfirmation;
+            break;
+        case MB_ICONWARNING:
+            box.type = mtWarning;
+            break;
+        case MB_ICONINFORMATION:
+            box.type = mtInformation;
+            break;
+        default:
+            box.type = mtCustom;
+            break;
     }
     switch (flags & 0xF) {
-        case MB_OKCANCEL: box.buttons = {mbOK, mbCancel}; break;
-        case MB_ABORTRETRYIGNORE: box.buttons = {mbAbort, mbRetry, mbIgnore}; break;
-        case MB_YESNOCANCEL: box.buttons = {mbYes, mbNo, mbCancel}; break;
-        case MB_YESNO: box.buttons = {mbYes, mbNo}; break;
-        case MB_RETRYCANCEL: box.buttons = {mbRetry, mbCancel}; break;
-        default: box.buttons = {mbOK}; break;
+        case MB_OKCANCEL:
+            box.buttons = {mbOK, mbCancel};
+            break;
+        case MB_ABORTRETRYIGNORE:
+            box.buttons = {mbAbort, mbRetry, mbIgnore};
+            break;
+        case MB_YESNOCANCEL:
+            box.buttons = {mbYes, mbNo, mbCancel};
+            break;
+        case MB_YESNO:
+            box.buttons = {mbYes, mbNo};
+            break;
+        case MB_RETRYCANCEL:
+            box.buttons = {mbRetry, mbCancel};
+            break;
+        default:
+            box.buttons = {mbOK};
+            break;
     }
     // Modal results and ID* numbers are the same values.
     return RunBox(owner, box, static_cast<int>((flags >> 8) & 0xF));

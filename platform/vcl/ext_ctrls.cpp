@@ -50,7 +50,8 @@ void TPanel::SetColor(TColor color) {
 }
 
 void TPanel::UpdateMargins() {
-    int m = (bevel_outer_ != bvNone ? bevel_width_ : 0) + (bevel_inner_ != bvNone ? bevel_width_ : 0);
+    int m =
+        (bevel_outer_ != bvNone ? bevel_width_ : 0) + (bevel_inner_ != bvNone ? bevel_width_ : 0);
     setContentsMargins(m, m, m, m);
     AlignControls(this);
     update();

@@ -1,7 +1,5 @@
 #include "vcl/forms.h"
 
-#include <map>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -11,6 +9,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
+#include <map>
 
 #include "rtl/thread.h"
 #include "vcl/std_ctrls.h"
@@ -31,7 +30,7 @@ namespace {
 // Catches whatever an event handler throws, where Qt delivers the event, and hands it to the
 // application's default handler: an exception that crossed Qt's event loop would end the program.
 class GuardedApplication final : public QApplication {
-public:
+  public:
     GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
     bool notify(QObject* receiver, QEvent* event) override {
@@ -46,7 +45,9 @@ public:
     }
 };
 
-bool FixedBorder(TFormBorderStyle style) { return style == bsSingle || style == bsDialog || style == bsNone || style == bsToolWindow; }
+bool FixedBorder(TFormBorderStyle style) {
+    return style == bsSingle || style == bsDialog || style == bsNone || style == bsToolWindow;
+}
 
 }  // namespace
 
@@ -62,7 +63,9 @@ TForm::~TForm() = default;
 
 std::string TForm::Caption() const { return windowTitle().toStdString(); }
 
-void TForm::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+void TForm::SetCaption(const std::string& caption) {
+    setWindowTitle(QString::fromStdString(caption));
+}
 
 namespace {
 // The height that menus and docked toolbars take from the window, worked out from their size
@@ -70,19 +73,30 @@ namespace {
 QSize NonClientSize(const QMainWindow* form) {
     int w = 0;
     int h = 0;
-    if (QWidget* menu = form->menuWidget(); menu && !menu->isHidden()) h += menu->sizeHint().height();
-    if (QStatusBar* status = form->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly); status && !status->isHidden())
+    if (QWidget* menu = form->menuWidget(); menu && !menu->isHidden())
+        h += menu->sizeHint().height();
+    if (QStatusBar* status = form->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+        status && !status->isHidden())
         h += status->sizeHint().height();
     int top = 0, bottom = 0, left = 0, right = 0;
     for (QToolBar* bar : form->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (bar->isHidden() || bar->isFloating()) continue;
         QSize hint = bar->sizeHint();
         switch (form->toolBarArea(bar)) {
-            case Qt::TopToolBarArea: top = std::max(top, hint.height()); break;
-            case Qt::BottomToolBarArea: bottom = std::max(bottom, hint.height()); break;
-            case Qt::LeftToolBarArea: left = std::max(left, hint.width()); break;
-            case Qt::RightToolBarArea: right = std::max(right, hint.width()); break;
-            default: break;
+            case Qt::TopToolBarArea:
+                top = std::max(top, hint.height());
+                break;
+            case Qt::BottomToolBarArea:
+                bottom = std::max(bottom, hint.height());
+                break;
+            case Qt::LeftToolBarArea:
+                left = std::max(left, hint.width());
+                break;
+            case Qt::RightToolBarArea:
+                right = std::max(right, hint.width());
+                break;
+            default:
+                break;
         }
     }
     return QSize(w + left + right, h + top + bottom);
@@ -94,13 +108,19 @@ int TForm::ClientHeight() const { return height() - NonClientSize(this).height()
 
 void TForm::SetClientWidth(int width) {
     QSize size(width + NonClientSize(this).width(), height());
-    if (FixedBorder(border_style_)) setFixedSize(size); else resize(size);
+    if (FixedBorder(border_style_))
+        setFixedSize(size);
+    else
+        resize(size);
     client_->resize(width, client_->height());
 }
 
 void TForm::SetClientHeight(int height) {
     QSize size(width(), height + NonClientSize(this).height());
-    if (FixedBorder(border_style_)) setFixedSize(size); else resize(size);
+    if (FixedBorder(border_style_))
+        setFixedSize(size);
+    else
+        resize(size);
     client_->resize(client_->width(), height);
 }
 
@@ -108,10 +128,13 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
     bool shown = isVisible();
     border_style_ = style;
     Qt::WindowFlags flags = Qt::Window;
-    if (style == bsNone) flags |= Qt::FramelessWindowHint;
-    else if (style == bsDialog || style == bsSingle) flags |= Qt::MSWindowsFixedSizeDialogHint;
+    if (style == bsNone)
+        flags |= Qt::FramelessWindowHint;
+    else if (style == bsDialog || style == bsSingle)
+        flags |= Qt::MSWindowsFixedSizeDialogHint;
     setWindowFlags(flags);
-    if (FixedBorder(style)) setFixedSize(size());
+    if (FixedBorder(style))
+        setFixedSize(size());
     else {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -150,8 +173,10 @@ void TForm::Close() {
     bool can_close = true;
     if (OnCloseQuery) OnCloseQuery(can_close);
     if (!can_close) return;
-    if (modal_) modal_result_ = mrCancel;
-    else hide();
+    if (modal_)
+        modal_result_ = mrCancel;
+    else
+        hide();
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
@@ -162,8 +187,10 @@ void TForm::closeEvent(QCloseEvent* event) {
 
 void TForm::keyPressEvent(QKeyEvent* event) {
     TButton* target = nullptr;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) target = default_button_;
-    else if (event->key() == Qt::Key_Escape) target = cancel_button_;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        target = default_button_;
+    else if (event->key() == Qt::Key_Escape)
+        target = cancel_button_;
     if (target && target->isVisibleTo(this) && target->isEnabled()) {
         target->click();  // its handler is guarded by the button
         event->accept();
@@ -195,7 +222,9 @@ namespace {
 // a worker, it blocks that worker until the box is closed, as on NT.
 int ShowPlatformBox(const MessageBoxRequest& request) {
     QCoreApplication* app = QCoreApplication::instance();
-    auto show = [&request] { return ShowMessageBox(nullptr, request.text, request.caption, request.type); };
+    auto show = [&request] {
+        return ShowMessageBox(nullptr, request.text, request.caption, request.type);
+    };
     if (!app || QThread::currentThread() == app->thread()) return show();
     int answer = IDCANCEL;
     QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection, &answer);
@@ -203,14 +232,16 @@ int ShowPlatformBox(const MessageBoxRequest& request) {
 }
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : qt_(std::make_unique<GuardedApplication>(argc, argv)) {
+TApplication::TApplication(int& argc, char** argv)
+    : qt_(std::make_unique<GuardedApplication>(argc, argv)) {
     Application = this;
     qt_->setQuitOnLastWindowClosed(false);
     previous_sink_ = std::make_unique<MessageBoxSink>(SetMessageBoxSink(ShowPlatformBox));
     // A worker's synchronised call wakes the loop, which serves the queue on the main thread.
     QCoreApplication* app = qt_.get();
     SetWakeMainThread([app] {
-        QMetaObject::invokeMethod(app, [] { GuardEvent([] { CheckSynchronize(); }); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { GuardEvent([] { CheckSynchronize(); }); }, Qt::QueuedConnection);
     });
 }
 
@@ -240,7 +271,9 @@ bool TApplication::HelpCommand(unsigned command, std::uintptr_t data) {
     return false;
 }
 
-bool TApplication::HelpContext(int context) { return HelpCommand(HELP_CONTEXT, static_cast<std::uintptr_t>(context)); }
+bool TApplication::HelpContext(int context) {
+    return HelpCommand(HELP_CONTEXT, static_cast<std::uintptr_t>(context));
+}
 
 void TApplication::HandleException(const std::exception& e) {
     if (OnException) {
@@ -266,7 +299,8 @@ void TApplication::Adopt(TForm* form) {
 
 void TApplication::Run() {
     if (main_form_) main_form_->show();
-    while (!terminated_) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    while (!terminated_)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void TApplication::Terminate() {
@@ -280,15 +314,20 @@ void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void TScreen::SetCursor(TCursor cursor) {
     if (cursor == cursor_) return;
-    if (cursor_ != crDefault && QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    if (cursor_ != crDefault && QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
     cursor_ = cursor;
     if (cursor != crDefault) QGuiApplication::setOverrideCursor(CursorToQCursor(cursor));
 }
 
-void TScreen::SetCursors(TCursor index, const QCursor& cursor) { vcl_detail::RegisteredCursors()[index] = cursor; }
+void TScreen::SetCursors(TCursor index, const QCursor& cursor) {
+    vcl_detail::RegisteredCursors()[index] = cursor;
+}
 
 void ReportEventException(const std::exception* e) {
     if (!Application) return;
-    if (e) Application->HandleException(*e);
-    else Application->HandleUnknownException();
+    if (e)
+        Application->HandleException(*e);
+    else
+        Application->HandleUnknownException();
 }

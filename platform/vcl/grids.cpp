@@ -1,9 +1,8 @@
 #include "vcl/grids.h"
 
-#include <algorithm>
-
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 TStringGrid::TStringGrid(QWidget* parent) : QWidget(parent) {
     cells_.resize(static_cast<std::size_t>(col_count_ * row_count_));
@@ -18,7 +17,8 @@ void Resize2D(std::vector<T>& cells, int old_cols, int old_rows, int cols, int r
     std::vector<T> grown(static_cast<std::size_t>(cols * rows));
     for (int r = 0; r < std::min(old_rows, rows); ++r)
         for (int c = 0; c < std::min(old_cols, cols); ++c)
-            grown[static_cast<std::size_t>(r * cols + c)] = std::move(cells[static_cast<std::size_t>(r * old_cols + c)]);
+            grown[static_cast<std::size_t>(r * cols + c)] =
+                std::move(cells[static_cast<std::size_t>(r * old_cols + c)]);
     cells = std::move(grown);
 }
 }  // namespace
@@ -158,8 +158,10 @@ void TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {
     if (y < 0) return;
     int visual = y / line;
     int r = visual < fixed_rows_ ? visual : top_row_ + visual - fixed_rows_;
-    if (r < row_count_ && col >= 0) row = r;
-    else col = -1;
+    if (r < row_count_ && col >= 0)
+        row = r;
+    else
+        col = -1;
 }
 
 void TStringGrid::paintEvent(QPaintEvent*) {
@@ -176,11 +178,16 @@ void TStringGrid::paintEvent(QPaintEvent*) {
             QRect r(ColumnLeft(col), top, w, default_row_height_);
             if (r.left() >= width()) break;
             bool fixed = col < fixed_cols_ || row < fixed_rows_;
-            bool selected = !fixed && col >= selection_.Left && col <= selection_.Right && row >= selection_.Top && row <= selection_.Bottom;
+            bool selected = !fixed && col >= selection_.Left && col <= selection_.Right &&
+                            row >= selection_.Top && row <= selection_.Bottom;
             TGridDrawState state = (fixed ? gdFixed : 0) | (selected ? gdSelected : 0);
-            painter.fillRect(r, ColorToQColor(fixed ? clBtnFace : selected ? clHighlight : clWindow));
+            painter.fillRect(r, ColorToQColor(fixed      ? clBtnFace
+                                              : selected ? clHighlight
+                                                         : clWindow));
             painter.setPen(ColorToQColor(selected ? clHighlightText : clWindowText));
-            painter.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromStdString(Cells(col, row)));
+            painter.drawText(r.adjusted(2, 0, -2, 0),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             QString::fromStdString(Cells(col, row)));
             if (OnDrawCell) {
                 canvas_ = &painter;
                 painter.save();
@@ -210,7 +217,8 @@ void TStringGrid::mousePressEvent(QMouseEvent* event) {
             SetSelection({col, row, col, row});
         }
     }
-    if (OnMouseDown) GuardEvent([&] { OnMouseDown(MouseButtonOf(event), ShiftStateOf(event), p.x(), p.y()); });
+    if (OnMouseDown)
+        GuardEvent([&] { OnMouseDown(MouseButtonOf(event), ShiftStateOf(event), p.x(), p.y()); });
 }
 
 void TStringGrid::mouseMoveEvent(QMouseEvent* event) {
@@ -219,7 +227,8 @@ void TStringGrid::mouseMoveEvent(QMouseEvent* event) {
         int col, row;
         MouseToCell(p.x(), p.y(), col, row);
         if (col >= fixed_cols_ && row >= fixed_rows_)
-            SetSelection({std::min(col, anchor_col_), std::min(row, anchor_row_), std::max(col, anchor_col_), std::max(row, anchor_row_)});
+            SetSelection({std::min(col, anchor_col_), std::min(row, anchor_row_),
+                          std::max(col, anchor_col_), std::max(row, anchor_row_)});
     }
     if (OnMouseMove) GuardEvent([&] { OnMouseMove(ShiftStateOf(event), p.x(), p.y()); });
 }

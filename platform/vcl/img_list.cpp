@@ -1,10 +1,9 @@
 #include "vcl/img_list.h"
 
-#include <map>
-#include <mutex>
-
 #include <QBitmap>
 #include <QImage>
+#include <map>
+#include <mutex>
 
 namespace {
 std::mutex g_handles_mutex;
@@ -25,12 +24,15 @@ TImageList::~TImageList() {
     }
 }
 
-const std::vector<QPixmap>& TImageList::Images() const { return shared_ ? shared_->Images() : images_; }
+const std::vector<QPixmap>& TImageList::Images() const {
+    return shared_ ? shared_->Images() : images_;
+}
 
 int TImageList::Count() const { return static_cast<int>(Images().size()); }
 
 int TImageList::Add(const QPixmap& image) {
-    images_.push_back(image.size() == QSize(width_, height_) ? image : image.scaled(width_, height_));
+    images_.push_back(image.size() == QSize(width_, height_) ? image
+                                                             : image.scaled(width_, height_));
     return static_cast<int>(images_.size()) - 1;
 }
 
@@ -44,7 +46,8 @@ int TImageList::AddMasked(const QImage& strip, TColor transparent) {
             if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) line[x] = 0;
     }
     for (int x = 0; x + width_ <= source.width(); x += width_)
-        images_.push_back(QPixmap::fromImage(source.copy(x, 0, width_, std::min(height_, source.height()))));
+        images_.push_back(
+            QPixmap::fromImage(source.copy(x, 0, width_, std::min(height_, source.height()))));
     return first;
 }
 

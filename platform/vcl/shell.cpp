@@ -1,11 +1,5 @@
 #include "win/shell.h"
 
-#include <cctype>
-#include <cstring>
-#include <map>
-#include <mutex>
-#include <string>
-
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -14,6 +8,11 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "vcl/dialogs.h"
 #include "vcl/img_list.h"
@@ -45,15 +44,17 @@ SystemLists& Lists() {
         QStyle* style = QApplication::style();
         const QStyle::StandardPixmap pictures[] = {
             QStyle::SP_CustomBase,  // siNone: an empty picture
-            QStyle::SP_FileIcon,      QStyle::SP_DirClosedIcon, QStyle::SP_DirOpenIcon, QStyle::SP_DriveHDIcon,
-            QStyle::SP_DriveFDIcon,   QStyle::SP_DriveCDIcon,   QStyle::SP_DriveNetIcon, QStyle::SP_DriveHDIcon,
-            QStyle::SP_DriveHDIcon,   QStyle::SP_ComputerIcon,
+            QStyle::SP_FileIcon,     QStyle::SP_DirClosedIcon, QStyle::SP_DirOpenIcon,
+            QStyle::SP_DriveHDIcon,  QStyle::SP_DriveFDIcon,   QStyle::SP_DriveCDIcon,
+            QStyle::SP_DriveNetIcon, QStyle::SP_DriveHDIcon,   QStyle::SP_DriveHDIcon,
+            QStyle::SP_ComputerIcon,
         };
         for (QStyle::StandardPixmap picture : pictures) {
             for (TImageList* list : {&lists.small, &lists.large}) {
                 QPixmap pixmap(list->Width(), list->Height());
                 pixmap.fill(Qt::transparent);
-                if (picture != QStyle::SP_CustomBase) pixmap = style->standardIcon(picture).pixmap(list->Width(), list->Height());
+                if (picture != QStyle::SP_CustomBase)
+                    pixmap = style->standardIcon(picture).pixmap(list->Width(), list->Height());
                 list->Add(pixmap);
             }
         }
@@ -84,8 +85,8 @@ bool HasSubfolder(const std::string& folder) {
     if (find == INVALID_HANDLE_VALUE) return false;
     bool found = false;
     do {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::strcmp(data.cFileName, ".") != 0 &&
-            std::strcmp(data.cFileName, "..") != 0)
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            std::strcmp(data.cFileName, ".") != 0 && std::strcmp(data.cFileName, "..") != 0)
             found = true;
     } while (!found && FindNextFileA(find, &data));
     FindClose(find);
@@ -94,19 +95,28 @@ bool HasSubfolder(const std::string& folder) {
 
 TSystemIcon DriveIcon(UINT type) {
     switch (type) {
-        case DRIVE_FIXED: return siDriveFixed;
-        case DRIVE_REMOVABLE: return siDriveRemovable;
-        case DRIVE_CDROM: return siDriveCDROM;
-        case DRIVE_REMOTE: return siDriveRemote;
-        case DRIVE_RAMDISK: return siDriveRAM;
-        default: return siDriveUnknown;
+        case DRIVE_FIXED:
+            return siDriveFixed;
+        case DRIVE_REMOVABLE:
+            return siDriveRemovable;
+        case DRIVE_CDROM:
+            return siDriveCDROM;
+        case DRIVE_REMOTE:
+            return siDriveRemote;
+        case DRIVE_RAMDISK:
+            return siDriveRAM;
+        default:
+            return siDriveUnknown;
     }
 }
 
 std::string DriveDisplayName(const std::string& root) {
     char label[MAX_PATH + 1] = {};
-    if (!GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0)) label[0] = '\0';
-    std::string letters = {static_cast<char>(std::toupper(static_cast<unsigned char>(root[0]))), ':'};
+    if (!GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr,
+                               nullptr, 0))
+        label[0] = '\0';
+    std::string letters = {static_cast<char>(std::toupper(static_cast<unsigned char>(root[0]))),
+                           ':'};
     return label[0] ? std::string(label) + " (" + letters + ")" : "(" + letters + ")";
 }
 
@@ -118,12 +128,15 @@ void CopyText(char* target, std::size_t size, const std::string& text) {
 
 }  // namespace
 
-DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR path_in, DWORD /*file_attributes*/, SHFILEINFOA* info, UINT info_size, UINT flags) {
+DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR path_in, DWORD /*file_attributes*/, SHFILEINFOA* info,
+                                UINT info_size, UINT flags) {
     SystemLists& lists = Lists();
     TImageList& list = (flags & SHGFI_SMALLICON) ? lists.small : lists.large;
     std::string path = path_in ? path_in : "";
-    if (info && info_size >= sizeof(SHFILEINFOA)) std::memset(info, 0, sizeof(SHFILEINFOA));
-    else info = nullptr;
+    if (info && info_size >= sizeof(SHFILEINFOA))
+        std::memset(info, 0, sizeof(SHFILEINFOA));
+    else
+        info = nullptr;
     if (path.empty()) {
         if (flags & SHGFI_SYSICONINDEX) return reinterpret_cast<DWORD_PTR>(list.Handle());
         return 0;
@@ -139,7 +152,9 @@ DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR path_in, DWORD /*file_attributes*/, SHFIL
         if (type == DRIVE_NO_ROOT_DIR) return 0;
         icon = DriveIcon(type);
         if (flags & SHGFI_DISPLAYNAME) display = DriveDisplayName(root);
-        type_name = type == DRIVE_REMOTE ? "Network Drive" : type == DRIVE_CDROM ? "CD-ROM Disc" : "Local Disk";
+        type_name = type == DRIVE_REMOTE  ? "Network Drive"
+                    : type == DRIVE_CDROM ? "CD-ROM Disc"
+                                          : "Local Disk";
         attributes = SFGAO_FOLDER | SFGAO_FILESYSTEM;
         if (flags & SHGFI_ATTRIBUTES) {
             // Media that may be absent are never touched: they might hold folders.
@@ -157,12 +172,14 @@ DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR path_in, DWORD /*file_attributes*/, SHFIL
         display = data.cFileName;
         type_name = folder ? "File Folder" : "File";
         attributes = SFGAO_FILESYSTEM | (folder ? SFGAO_FOLDER : 0);
-        if (folder && (flags & SHGFI_ATTRIBUTES) && HasSubfolder(plain)) attributes |= SFGAO_HASSUBFOLDER;
+        if (folder && (flags & SHGFI_ATTRIBUTES) && HasSubfolder(plain))
+            attributes |= SFGAO_HASSUBFOLDER;
     }
     if (info) {
         info->iIcon = icon;
         if (flags & SHGFI_ATTRIBUTES) info->dwAttributes = attributes;
-        if (flags & SHGFI_DISPLAYNAME) CopyText(info->szDisplayName, sizeof info->szDisplayName, display);
+        if (flags & SHGFI_DISPLAYNAME)
+            CopyText(info->szDisplayName, sizeof info->szDisplayName, display);
         if (flags & SHGFI_TYPENAME) CopyText(info->szTypeName, sizeof info->szTypeName, type_name);
         if (flags & SHGFI_ICON) info->hIcon = new HICON__{list.Icon(icon)};
     }
@@ -201,7 +218,7 @@ constexpr int kPathRole = Qt::UserRole;
 constexpr int kReadRole = Qt::UserRole + 1;
 
 class FolderBrowser final : public QDialog {
-public:
+  public:
     FolderBrowser(const BROWSEINFOA& info, QWidget* owner) : QDialog(owner), info_(info) {
         setObjectName("FolderBrowser");
         setWindowTitle("Browse for Folder");
@@ -226,8 +243,10 @@ public:
         layout->addLayout(buttons);
         connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Read(item); });
-        connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { Changed(item); });
+        connect(tree_, &QTreeWidget::itemExpanded, this,
+                [this](QTreeWidgetItem* item) { Read(item); });
+        connect(tree_, &QTreeWidget::currentItemChanged, this,
+                [this](QTreeWidgetItem* item) { Changed(item); });
         resize(320, 360);
 
         auto* computer = new QTreeWidgetItem(tree_, QStringList("My Computer"));
@@ -238,7 +257,8 @@ public:
             if (!(drives & (1u << i))) continue;
             std::string root = std::string(1, static_cast<char>('A' + i)) + ":\\";
             SHFILEINFOA sfi;
-            if (!SHGetFileInfoA(root.c_str(), 0, &sfi, sizeof sfi, SHGFI_DISPLAYNAME | SHGFI_SMALLICON | SHGFI_SYSICONINDEX))
+            if (!SHGetFileInfoA(root.c_str(), 0, &sfi, sizeof sfi,
+                                SHGFI_DISPLAYNAME | SHGFI_SMALLICON | SHGFI_SYSICONINDEX))
                 continue;
             AddItem(computer, root, sfi.szDisplayName, sfi.iIcon);
         }
@@ -260,7 +280,8 @@ public:
             Read(item);
             QTreeWidgetItem* next = nullptr;
             for (int i = 0; i < item->childCount(); ++i)
-                if (QString::compare(item->child(i)->data(0, kPathRole).toString(), QString::fromStdString(prefix), Qt::CaseInsensitive) == 0)
+                if (QString::compare(item->child(i)->data(0, kPathRole).toString(),
+                                     QString::fromStdString(prefix), Qt::CaseInsensitive) == 0)
                     next = item->child(i);
             if (!next) return false;
             item->setExpanded(true);
@@ -278,14 +299,16 @@ public:
         QTreeWidgetItem* item = tree_->currentItem();
         if (!item) return nullptr;
         std::string path = item->data(0, kPathRole).toString().toStdString();
-        if (info_.pszDisplayName) CopyText(info_.pszDisplayName, MAX_PATH, item->text(0).toStdString());
+        if (info_.pszDisplayName)
+            CopyText(info_.pszDisplayName, MAX_PATH, item->text(0).toStdString());
         return path.empty() ? MakeItem(ikComputer, "") : MakeItem(ikFolder, WithoutBackslash(path));
     }
 
     HWND handle = nullptr;
 
-private:
-    void AddItem(QTreeWidgetItem* parent, const std::string& path, const std::string& text, int icon) {
+  private:
+    void AddItem(QTreeWidgetItem* parent, const std::string& path, const std::string& text,
+                 int icon) {
         auto* item = new QTreeWidgetItem(parent, QStringList(QString::fromStdString(text)));
         item->setIcon(0, Lists().small.Icon(icon));
         item->setData(0, kPathRole, QString::fromStdString(path));
@@ -300,22 +323,26 @@ private:
         HANDLE find = FindFirstFileA((folder + "*.*").c_str(), &data);
         if (find != INVALID_HANDLE_VALUE) {
             do {
-                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || std::strcmp(data.cFileName, ".") == 0 ||
-                    std::strcmp(data.cFileName, "..") == 0)
+                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+                    std::strcmp(data.cFileName, ".") == 0 || std::strcmp(data.cFileName, "..") == 0)
                     continue;
                 AddItem(item, folder + data.cFileName + "\\", data.cFileName, siFolder);
             } while (FindNextFileA(find, &data));
             FindClose(find);
         }
-        if (item->childCount() == 0) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+        if (item->childCount() == 0)
+            item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     }
 
     void Changed(QTreeWidgetItem* item) {
         bool file_system = item && !item->data(0, kPathRole).toString().isEmpty();
         if (info_.ulFlags & BIF_RETURNONLYFSDIRS) ok_->setEnabled(file_system);
         if (info_.lpfn && handle && item) {
-            LPITEMIDLIST current = file_system ? MakeItem(ikFolder, WithoutBackslash(item->data(0, kPathRole).toString().toStdString()))
-                                               : MakeItem(ikComputer, "");
+            LPITEMIDLIST current =
+                file_system
+                    ? MakeItem(ikFolder,
+                               WithoutBackslash(item->data(0, kPathRole).toString().toStdString()))
+                    : MakeItem(ikComputer, "");
             info_.lpfn(handle, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(current), info_.lParam);
             CoTaskMemFree(current);
         }
@@ -419,6 +446,7 @@ LRESULT WINAPI SendBrowserMessageA(HWND browser, UINT msg, WPARAM wparam, LPARAM
         case BFFM_ENABLEOK:
             if (shown) shown->EnableOk(lparam != 0);
             return 0;
-        default: return 0;
+        default:
+            return 0;
     }
 }

@@ -1,11 +1,10 @@
 #include "vcl/std_ctrls.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include <QEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <cstring>
 
 #include "vcl/forms.h"
 #include "vcl/metrics.h"
@@ -53,15 +52,19 @@ bool TButton::Default() const {
 void TButton::SetDefault(bool is_default) {
     setDefault(is_default);
     if (TForm* form = FormOf(this)) {
-        if (is_default) form->SetDefaultButton(this);
-        else if (form->DefaultButton() == this) form->SetDefaultButton(nullptr);
+        if (is_default)
+            form->SetDefaultButton(this);
+        else if (form->DefaultButton() == this)
+            form->SetDefaultButton(nullptr);
     }
 }
 
 void TButton::SetCancel(bool is_cancel) {
     if (TForm* form = FormOf(this)) {
-        if (is_cancel) form->SetCancelButton(this);
-        else if (form->CancelButton() == this) form->SetCancelButton(nullptr);
+        if (is_cancel)
+            form->SetCancelButton(this);
+        else if (form->CancelButton() == this)
+            form->SetCancelButton(nullptr);
     }
 }
 
@@ -79,10 +82,11 @@ namespace {
 // horizontal extent as its width, so the view scrolls sideways exactly when the extent is wider
 // than the box.
 class TabbedItemDelegate final : public QStyledItemDelegate {
-public:
+  public:
     explicit TabbedItemDelegate(TListBox* owner) : QStyledItemDelegate(owner), owner_(owner) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
         QString text = opt.text;
@@ -90,7 +94,8 @@ public:
         QStyledItemDelegate::paint(painter, opt, index);
         painter->save();
         painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setPen(opt.palette.color(
+            opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         QTextOption to(Qt::AlignLeft | Qt::AlignVCenter);
         to.setWrapMode(QTextOption::NoWrap);
         const std::vector<int>& stops = owner_->DrawTabStops();
@@ -113,7 +118,7 @@ public:
         return QSize(owner_->Perform(LB_GETHORIZONTALEXTENT, 0, 0), base.height());
     }
 
-private:
+  private:
     TListBox* owner_;
 };
 
@@ -143,7 +148,9 @@ void TListBox::Target::ResetContent() { owner_->Perform(LB_RESETCONTENT, 0, 0); 
 LRESULT TListBox::Target::GetCount() const { return owner_->Perform(LB_GETCOUNT, 0, 0); }
 
 namespace {
-int CompareNoCase(const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive); }
+int CompareNoCase(const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive);
+}
 }  // namespace
 
 LRESULT TListBox::Perform(UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -155,7 +162,10 @@ LRESULT TListBox::Perform(UINT msg, WPARAM wparam, LPARAM lparam) {
                 int lo = 0, hi = count();
                 while (lo < hi) {
                     int mid = (lo + hi) / 2;
-                    if (CompareNoCase(item(mid)->text(), text) <= 0) lo = mid + 1; else hi = mid;
+                    if (CompareNoCase(item(mid)->text(), text) <= 0)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
                 }
                 index = lo;
             }
@@ -178,7 +188,8 @@ LRESULT TListBox::Perform(UINT msg, WPARAM wparam, LPARAM lparam) {
         case LB_RESETCONTENT:
             clear();
             return 0;
-        case LB_GETCOUNT: return count();
+        case LB_GETCOUNT:
+            return count();
         case LB_GETTEXTLEN: {
             int index = static_cast<int>(static_cast<LONG>(wparam));
             if (index < 0 || index >= count()) return LB_ERR;
@@ -188,7 +199,8 @@ LRESULT TListBox::Perform(UINT msg, WPARAM wparam, LPARAM lparam) {
             int index = static_cast<int>(static_cast<LONG>(wparam));
             if (index < 0 || index >= count()) return LB_ERR;
             QByteArray bytes = item(index)->text().toUtf8();
-            std::memcpy(reinterpret_cast<char*>(lparam), bytes.constData(), static_cast<std::size_t>(bytes.size()) + 1);
+            std::memcpy(reinterpret_cast<char*>(lparam), bytes.constData(),
+                        static_cast<std::size_t>(bytes.size()) + 1);
             return bytes.size();
         }
         case LB_SETTABSTOPS: {
@@ -196,16 +208,19 @@ LRESULT TListBox::Perform(UINT msg, WPARAM wparam, LPARAM lparam) {
             const int* stops = reinterpret_cast<const int*>(lparam);
             int base_x = GetDialogBaseUnits() & 0xFFFF;
             std::vector<int> pixels;
-            for (WPARAM i = 0; stops && i < wparam; ++i) pixels.push_back((stops[i] * base_x + 2) / 4);
+            for (WPARAM i = 0; stops && i < wparam; ++i)
+                pixels.push_back((stops[i] * base_x + 2) / 4);
             SetDrawTabStops(std::move(pixels));
             return TRUE;
         }
-        case LB_GETHORIZONTALEXTENT: return horizontal_extent_;
+        case LB_GETHORIZONTALEXTENT:
+            return horizontal_extent_;
         case LB_SETHORIZONTALEXTENT:
             horizontal_extent_ = static_cast<int>(wparam);
             ExtentChanged();
             return 0;
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -214,7 +229,9 @@ std::string TListBox::Item(int index) const {
     return it ? it->text().toStdString() : std::string();
 }
 
-int TListBox::Add(const std::string& text) { return static_cast<int>(Perform(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()))); }
+int TListBox::Add(const std::string& text) {
+    return static_cast<int>(Perform(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+}
 
 void TListBox::Insert(int index, const std::string& text) {
     Perform(LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
@@ -234,16 +251,18 @@ void TListBox::SetSorted(bool sorted) {
     sorted_ = sorted;
     if (sorted) {
         std::vector<std::string> items = Items();
-        std::stable_sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
-            return CompareNoCase(QString::fromStdString(a), QString::fromStdString(b)) < 0;
-        });
+        std::stable_sort(
+            items.begin(), items.end(), [](const std::string& a, const std::string& b) {
+                return CompareNoCase(QString::fromStdString(a), QString::fromStdString(b)) < 0;
+            });
         QListWidget::clear();
         for (const std::string& s : items) addItem(QString::fromStdString(s));
     }
 }
 
 void TListBox::SetMultiSelect(bool multi) {
-    setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    setSelectionMode(multi ? QAbstractItemView::ExtendedSelection
+                           : QAbstractItemView::SingleSelection);
 }
 
 void TListBox::SetDrawTabStops(std::vector<int> pixels) {

@@ -1,7 +1,5 @@
 #include "win/winhelp.h"
 
-#include <filesystem>
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -10,6 +8,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <filesystem>
 
 namespace fs = std::filesystem;
 
@@ -57,7 +56,8 @@ std::string WinHelpResolve(const std::string& help_file) {
     if (help_file.empty()) return {};
     fs::path file(help_file);
     std::error_code ec;
-    if (file.is_absolute() || file.has_parent_path()) return fs::is_directory(file, ec) ? file.string() : std::string();
+    if (file.is_absolute() || file.has_parent_path())
+        return fs::is_directory(file, ec) ? file.string() : std::string();
     std::vector<fs::path> places;
     QString app_dir = QCoreApplication::applicationDirPath();
     if (!app_dir.isEmpty()) {
@@ -69,10 +69,12 @@ std::string WinHelpResolve(const std::string& help_file) {
     places.push_back(fs::current_path(ec));
     for (const fs::path& place : places) {
         // Names compare without case, as they do where help files come from.
-        if (fs::is_directory(place / file, ec)) return fs::weakly_canonical(place / file, ec).string();
+        if (fs::is_directory(place / file, ec))
+            return fs::weakly_canonical(place / file, ec).string();
         for (const auto& entry : fs::directory_iterator(place, ec)) {
             if (!entry.is_directory(ec)) continue;
-            if (QString::fromStdString(entry.path().filename().string()).compare(QString::fromStdString(help_file), Qt::CaseInsensitive) == 0)
+            if (QString::fromStdString(entry.path().filename().string())
+                    .compare(QString::fromStdString(help_file), Qt::CaseInsensitive) == 0)
                 return entry.path().string();
         }
     }
@@ -91,7 +93,9 @@ BOOL WINAPI WinHelpA(HWND /*owner*/, LPCSTR help_file, UINT command, ULONG_PTR d
     switch (command) {
         case kHelpContext:
             page = fs::path(folder) / (std::to_string(static_cast<unsigned long>(data)) + ".html");
-            if (!fs::exists(page)) return Fail("Help topic " + std::to_string(static_cast<unsigned long>(data)) + " does not exist in " + name + ".");
+            if (!fs::exists(page))
+                return Fail("Help topic " + std::to_string(static_cast<unsigned long>(data)) +
+                            " does not exist in " + name + ".");
             break;
         case kHelpContents:
         case kHelpFinder:
@@ -102,7 +106,8 @@ BOOL WINAPI WinHelpA(HWND /*owner*/, LPCSTR help_file, UINT command, ULONG_PTR d
             page = fs::path(folder) / "index.html";
             if (!fs::exists(page)) return Fail("The contents of " + name + " do not exist.");
             break;
-        default: return Fail("Unknown help command.");
+        default:
+            return Fail("Unknown help command.");
     }
     QTextBrowser* browser = Viewer();
     browser->setSource(QUrl::fromLocalFile(QString::fromStdString(page.string())));

@@ -1,9 +1,10 @@
-#include <filesystem>
-#include <fstream>
+#include "components/dir_tree.h"
 
 #include <gtest/gtest.h>
 
-#include "components/dir_tree.h"
+#include <filesystem>
+#include <fstream>
+
 #include "gui_test_support.h"
 #include "machine/drives.h"
 #include "support/temp_machine.h"
@@ -16,12 +17,13 @@ namespace {
 
 // Three mapped drives: C: with a few directories, D: with only a file, E: with one directory.
 class DirTreeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         c_ = machine_.MapDrive('C');
         d_ = machine_.MapDrive('D');
         e_ = machine_.MapDrive('E');
-        for (const char* dir : {"WINNT/SYSTEM32", "Data/Reports", "Data/.hidden", "Empty", "apps"}) fs::create_directories(fs::path(c_) / dir);
+        for (const char* dir : {"WINNT/SYSTEM32", "Data/Reports", "Data/.hidden", "Empty", "apps"})
+            fs::create_directories(fs::path(c_) / dir);
         std::ofstream(fs::path(c_) / "boot.ini") << "x";
         std::ofstream(fs::path(d_) / "notes.txt") << "x";
         fs::create_directories(fs::path(e_) / "Music");
@@ -37,12 +39,16 @@ protected:
         for (TTreeNode* n = first; n; n = n->GetNextSibling()) texts.push_back(n->Text());
         return texts;
     }
-    TTreeNode* Root(int i) const { return tree_->Items().GetFirstNode() ? Nth(tree_->Items().GetFirstNode(), i) : nullptr; }
+    TTreeNode* Root(int i) const {
+        return tree_->Items().GetFirstNode() ? Nth(tree_->Items().GetFirstNode(), i) : nullptr;
+    }
     static TTreeNode* Nth(TTreeNode* first, int i) {
         while (first && i-- > 0) first = first->GetNextSibling();
         return first;
     }
-    std::string Entry(TTreeNode* node) const { return tree_->Paths()[static_cast<std::size_t>(tree_->EntryIndex(node))]; }
+    std::string Entry(TTreeNode* node) const {
+        return tree_->Paths()[static_cast<std::size_t>(tree_->EntryIndex(node))];
+    }
 
     TempMachine machine_;
     std::string c_, d_, e_;
@@ -74,7 +80,8 @@ TEST_F(DirTreeTest, ExpandingReadsTheChildrenSortedAndOneLevelBelowThem) {
     TTreeNode* c = Root(0);
     c->Expand(false);
     EXPECT_TRUE(c->Expanded());
-    EXPECT_EQ(Texts(c->GetFirstChild()), (std::vector<std::string>{"apps", "Data", "Empty", "WINNT"}));
+    EXPECT_EQ(Texts(c->GetFirstChild()),
+              (std::vector<std::string>{"apps", "Data", "Empty", "WINNT"}));
     TTreeNode* data = c->Item(1);
     EXPECT_EQ(Entry(c), "iC:\\");
     EXPECT_EQ(Entry(data), "iC:\\DATA\\");
@@ -93,30 +100,44 @@ TEST_F(DirTreeTest, ExpandingReadsTheChildrenSortedAndOneLevelBelowThem) {
 }
 
 TEST(DirTreeFilter, AttributesAgainstTheDirectoryTypes) {
-    const DWORD plain = FILE_ATTRIBUTE_DIRECTORY, hidden = plain | FILE_ATTRIBUTE_HIDDEN, system = plain | FILE_ATTRIBUTE_SYSTEM,
-                archive = plain | FILE_ATTRIBUTE_ARCHIVE, hidden_system = hidden | FILE_ATTRIBUTE_SYSTEM,
+    const DWORD plain = FILE_ATTRIBUTE_DIRECTORY, hidden = plain | FILE_ATTRIBUTE_HIDDEN,
+                system = plain | FILE_ATTRIBUTE_SYSTEM, archive = plain | FILE_ATTRIBUTE_ARCHIVE,
+                hidden_system = hidden | FILE_ATTRIBUTE_SYSTEM,
                 read_only = plain | FILE_ATTRIBUTE_READONLY;
     struct Case {
         tDirType type;
         DWORD attributes;
         bool passes;
     } cases[] = {
-        {{dtNormal}, plain, true},        {{dtNormal}, hidden, false},       {{dtNormal}, archive, false},
-        {{dtNormal}, read_only, true},    {{dtHidden}, hidden, true},        {{dtHidden}, plain, false},
-        {{dtHidden}, hidden_system, false}, {{dtHidden, dtSystem}, hidden_system, true}, {{dtSystem}, system, true},
-        {{dtArchive}, archive, true},     {{dtNormal, dtAll}, hidden_system, true}, {{dtAll}, archive, true},
-        {{dtReadonly}, read_only, false}, {{}, plain, false},
+        {{dtNormal}, plain, true},
+        {{dtNormal}, hidden, false},
+        {{dtNormal}, archive, false},
+        {{dtNormal}, read_only, true},
+        {{dtHidden}, hidden, true},
+        {{dtHidden}, plain, false},
+        {{dtHidden}, hidden_system, false},
+        {{dtHidden, dtSystem}, hidden_system, true},
+        {{dtSystem}, system, true},
+        {{dtArchive}, archive, true},
+        {{dtNormal, dtAll}, hidden_system, true},
+        {{dtAll}, archive, true},
+        {{dtReadonly}, read_only, false},
+        {{}, plain, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(TDirTree::PassesFilter(c.attributes, c.type), c.passes) << std::hex << c.attributes;
+    for (const Case& c : cases)
+        EXPECT_EQ(TDirTree::PassesFilter(c.attributes, c.type), c.passes)
+            << std::hex << c.attributes;
 }
 
 TEST(DirTreePlaceholders, MediaThatMayBeAbsentAreNotTouched) {
     struct Case {
         UINT type;
         bool untouched;
-    } cases[] = {{DRIVE_UNKNOWN, true}, {DRIVE_NO_ROOT_DIR, true}, {DRIVE_REMOVABLE, true}, {DRIVE_CDROM, true},
-                 {DRIVE_FIXED, false}, {DRIVE_REMOTE, false}, {DRIVE_RAMDISK, false}};
-    for (const Case& c : cases) EXPECT_EQ(TDirTree::MediaMayBeAbsent(c.type), c.untouched) << c.type;
+    } cases[] = {{DRIVE_UNKNOWN, true}, {DRIVE_NO_ROOT_DIR, true}, {DRIVE_REMOVABLE, true},
+                 {DRIVE_CDROM, true},   {DRIVE_FIXED, false},      {DRIVE_REMOTE, false},
+                 {DRIVE_RAMDISK, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TDirTree::MediaMayBeAbsent(c.type), c.untouched) << c.type;
     EXPECT_TRUE(TDirTree::DriveShown(siDriveRemote, DRIVE_REMOTE, true));
     EXPECT_FALSE(TDirTree::DriveShown(siDriveRemote, DRIVE_REMOTE, false));
     EXPECT_TRUE(TDirTree::DriveShown(siDriveFixed, DRIVE_FIXED, false));
@@ -204,7 +225,8 @@ TEST_F(DirTreeTest, NetworkDrivesFollowAllowNetworkAndTheSelectionStays) {
     tree_->GoToPath("C:\\DATA");
     tree_->SetAllowNetwork(false);
     EXPECT_EQ(tree_->CurrentPath(), "C:\\DATA\\");
-    EXPECT_EQ(Texts(Root(0)), (std::vector<std::string>{"(C:)", "(D:)", "(E:)"}));  // none is remote
+    EXPECT_EQ(Texts(Root(0)),
+              (std::vector<std::string>{"(C:)", "(D:)", "(E:)"}));  // none is remote
 }
 
 TEST_F(DirTreeTest, ADriveReadNeverReentersItself) {
@@ -217,7 +239,8 @@ TEST_F(DirTreeTest, ADriveReadNeverReentersItself) {
         }
     };
     // An event waiting when the read begins, that asks for another read.
-    QMetaObject::invokeMethod(tree_.get(), [this] { tree_->RebuildTree(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        tree_.get(), [this] { tree_->RebuildTree(); }, Qt::QueuedConnection);
     tree_->CreateWnd();
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(tree_->Paths(), (std::vector<std::string>{"uC:\\", "uD:\\", "uE:\\"}));

@@ -1,22 +1,27 @@
+#include "progress/drag_gauge.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
 
 #include "gui_test_support.h"
-#include "progress/drag_gauge.h"
 
 TEST(DragGauge, PercentagesAndValuesTruncate) {
     struct Case {
         int value, total, percent;
-    } percents[] = {{1, 3, 33}, {2, 3, 66}, {0, 0, 0}, {5, 0, 0}, {150, 100, 150}, {-1, 3, -33}, {3, -5, -60},
-                    {30000000, 60000000, -21}};  // the product wraps at 32 bits
-    for (const Case& c : percents) EXPECT_EQ(TDragGauge::ValueToPercent(c.value, c.total), c.percent) << c.value << "/" << c.total;
+    } percents[] = {{1, 3, 33},      {2, 3, 66},
+                    {0, 0, 0},       {5, 0, 0},
+                    {150, 100, 150}, {-1, 3, -33},
+                    {3, -5, -60},    {30000000, 60000000, -21}};  // the product wraps at 32 bits
+    for (const Case& c : percents)
+        EXPECT_EQ(TDragGauge::ValueToPercent(c.value, c.total), c.percent)
+            << c.value << "/" << c.total;
     EXPECT_EQ(TDragGauge::PercentToValue(50, 199), 99);
     EXPECT_EQ(TDragGauge::PercentToValue(33, 10), 3);
     EXPECT_EQ(TDragGauge::PercentToValue(150, 199), 298);
     EXPECT_EQ(TDragGauge::Clamp(0, 100, 150), 100);
     EXPECT_EQ(TDragGauge::Clamp(0, 100, -5), 0);
-    EXPECT_EQ(TDragGauge::Clamp(0, -5, 3), -5);   // the upper limit is tested first
+    EXPECT_EQ(TDragGauge::Clamp(0, -5, 3), -5);  // the upper limit is tested first
     EXPECT_EQ(TDragGauge::Clamp(0, -5, -10), 0);
 }
 
@@ -38,14 +43,11 @@ TEST(DragGauge, SettingTheValueClampsRepaintsAndReportsTheClampedValue) {
         bool fires;
         std::string text;
     } steps[] = {
-        {100, 150, 100, true, "100%"},
-        {100, 100, 100, false, "100%"},
+        {100, 150, 100, true, "100%"},  {100, 100, 100, false, "100%"},
         {100, 200, 100, true, "100%"},  // the comparison is made before clamping
-        {100, -5, 0, true, "0%"},
-        {200, 150, 150, true, "75%"},
+        {100, -5, 0, true, "0%"},       {200, 150, 150, true, "75%"},
         {100, 150, 150, false, "150%"},  // lowering the maximum keeps the value
-        {-5, 3, -5, true, "100%"},
-        {-5, -10, 0, true, "0%"},
+        {-5, 3, -5, true, "100%"},      {-5, -10, 0, true, "0%"},
         {0, 7, 0, true, "0%"},
     };
     for (const Step& s : steps) {
@@ -89,23 +91,32 @@ TEST(DragGauge, PaintedFramesAndBars) {
         TColor color;
     };
     const Pixel simple_pixels[] = {
-        {0, 0, clBtnShadow}, {198, 0, clBtnShadow}, {0, 18, clBtnShadow},
-        {199, 19, clBtnHighlight}, {199, 5, clBtnHighlight}, {5, 19, clBtnHighlight},
-        {1, 1, clRed}, {98, 18, clRed}, {99, 10, clBtnFace}, {198, 18, clBtnFace},
+        {0, 0, clBtnShadow},
+        {198, 0, clBtnShadow},
+        {0, 18, clBtnShadow},
+        {199, 19, clBtnHighlight},
+        {199, 5, clBtnHighlight},
+        {5, 19, clBtnHighlight},
+        {1, 1, clRed},
+        {98, 18, clRed},
+        {99, 10, clBtnFace},
+        {198, 18, clBtnFace},
     };
-    for (const Pixel& p : simple_pixels) EXPECT_EQ(PixelColor(simple, p.x, p.y), p.color) << "simple " << p.x << "," << p.y;
+    for (const Pixel& p : simple_pixels)
+        EXPECT_EQ(PixelColor(simple, p.x, p.y), p.color) << "simple " << p.x << "," << p.y;
 
     gauge.SetBorderStyle(bsComplex);
     gauge.SetBarColor(clTeal);
     QImage complex = SaveScreenshot(&gauge, "drag_gauge_complex");
     const Pixel complex_pixels[] = {
-        {0, 0, cl3DDkShadow}, {198, 0, cl3DDkShadow}, {0, 18, cl3DDkShadow},
+        {0, 0, cl3DDkShadow},      {198, 0, cl3DDkShadow},   {0, 18, cl3DDkShadow},
         {199, 19, clBtnHighlight}, {199, 0, clBtnHighlight}, {0, 19, clBtnHighlight},
-        {1, 1, clBtnShadow}, {197, 1, clBtnShadow}, {1, 17, clBtnShadow},
-        {198, 18, clBtnFace}, {2, 18, clBtnFace},
-        {2, 2, clTeal}, {97, 16, clTeal}, {98, 10, clBtnFace}, {50, 17, clBtnFace},
+        {1, 1, clBtnShadow},       {197, 1, clBtnShadow},    {1, 17, clBtnShadow},
+        {198, 18, clBtnFace},      {2, 18, clBtnFace},       {2, 2, clTeal},
+        {97, 16, clTeal},          {98, 10, clBtnFace},      {50, 17, clBtnFace},
     };
-    for (const Pixel& p : complex_pixels) EXPECT_EQ(PixelColor(complex, p.x, p.y), p.color) << "complex " << p.x << "," << p.y;
+    for (const Pixel& p : complex_pixels)
+        EXPECT_EQ(PixelColor(complex, p.x, p.y), p.color) << "complex " << p.x << "," << p.y;
 
     gauge.SetMaxValue(0);
     gauge.SetTextStyle(tsPercent);

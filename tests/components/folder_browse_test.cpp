@@ -1,4 +1,4 @@
-#include <filesystem>
+#include "components/folder_browse.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <filesystem>
 
-#include "components/folder_browse.h"
 #include "gui_test_support.h"
 #include "support/temp_machine.h"
 #include "vcl/dialogs.h"
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 class FolderBrowseTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         c_ = machine_.MapDrive('C');
         fs::create_directories(fs::path(c_) / "Data" / "Reports");

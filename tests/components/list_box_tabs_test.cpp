@@ -1,9 +1,10 @@
+#include "components/list_box_tabs.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
 #include <QScrollBar>
 
-#include "components/list_box_tabs.h"
 #include "gui_test_support.h"
 
 namespace {
@@ -17,15 +18,29 @@ TEST(TabbedTextWidth, TabsStopAtTheStopsOrTheirMultiples) {
         int width;
     } cases[] = {
         {"abc", {}, 15},
-        {"ab\tc", {}, 45},           // default spacing 40
-        {"abcdefghi\tc", {}, 85},    // 45 passes the first default stop
-        {"ab\tc", {30}, 35},         // one stop repeats
+        {"ab\tc", {}, 45},         // default spacing 40
+        {"abcdefghi\tc", {}, 85},  // 45 passes the first default stop
+        {"ab\tc", {30}, 35},       // one stop repeats
         {"abcdefgh\tc", {30}, 65},
         {"a\tb\tc", {20, 50}, 55},
         {"a\tb\tc\td", {20, 50}, 95},  // past the last stop: every 40 on from it
         {"abcdefgh\tx", {20, 50}, 55},
     };
-    for (const Case& c : cases) EXPECT_EQ(TabbedTextWidth(c.text, c.stops, 40, FiveEach), c.width) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(TabbedTextWidth(c.text, c.stops, 40, FiveEach), c.width) << c.text;
+}
+
+TEST(ListBoxTabs, ConversionsRoundHalvesToEven) {
+    struct Case {
+        int base, dialog, pixels;
+    } to_pixels[] = {{8, 10, 20}, {8, 20, 40}, {7, 10, 18}, {7, 6, 10}, {7, 2, 4}, {6, 3, 4}};
+    for (const Case& c : to_pixels)
+        EXPECT_EQ(TListBoxTabs::DialogToPixels(c.dialog, c.base), c.pixels)
+            << c.base << " " << c.dialog;
+    EXPECT_EQ(TListBoxTabs::PixelsToDialog(100, 8), 50);
+    EXPECT_EQ(TListBoxTabs::PixelsToDialog(7, 8), 4);  // 3.5
+    EXPECT_EQ(TListBoxTabs::PixelsToDialog(5, 8), 2);  // 2.5
+    EXPECT_EQ(TListBoxTabs::PixelsToDialog(5, 0), 0);  // no base unit: nothing to divide by
 }
 
 TEST(ListBoxTabs, StopsConvertBetweenDialogUnitsAndPixels) {
@@ -62,7 +77,8 @@ TEST(ListBoxTabs, ExtentWidensOnAddShrinksOnDeleteAndClearsToZero) {
     box.Add(short_item);
     int short_extent = box.TextExtent(short_item);
     EXPECT_EQ(box.ScrollWidth(), short_extent);
-    EXPECT_EQ(short_extent, metrics.horizontalAdvance("X") + 80 + metrics.horizontalAdvance("Built-in"));
+    EXPECT_EQ(short_extent,
+              metrics.horizontalAdvance("X") + 80 + metrics.horizontalAdvance("Built-in"));
     box.Add(wide_item);
     EXPECT_EQ(box.ScrollWidth(), box.TextExtent(wide_item));
     box.show();

@@ -1,21 +1,21 @@
-#include <atomic>
-#include <chrono>
-#include <thread>
+#include "progress/progress.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "gui_test_support.h"
-#include "progress/progress.h"
 #include "rtl/thread.h"
 
 namespace {
 
 // The window as the program has it: one instance, reused by every pass.
 class ProgressTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { form_ = new TfrmProgress(); }
     static void TearDownTestSuite() {
         delete form_;
@@ -27,15 +27,18 @@ protected:
         return [this] { ++cancels_; };
     }
     // One apply pass over items, each named in failed failing, as the worker reports it.
-    void ScriptedApply(const std::vector<std::string>& items, const std::vector<std::string>& failed) {
+    void ScriptedApply(const std::vector<std::string>& items,
+                       const std::vector<std::string>& failed) {
         form_->StartApplyPass(static_cast<int>(items.size()));
         int visited = 0;
         for (const std::string& item : items) {
             form_->ItemVisited(item, ++visited);
-            if (std::find(failed.begin(), failed.end(), item) != failed.end()) form_->ItemFailed(item);
+            if (std::find(failed.begin(), failed.end(), item) != failed.end())
+                form_->ItemFailed(item);
         }
-        form_->PassEnded("Snapshot applied to C:\\DATA", std::to_string(items.size() - failed.size()) + " out of " +
-                                                              std::to_string(items.size()) + " items succeeded.");
+        form_->PassEnded("Snapshot applied to C:\\DATA",
+                         std::to_string(items.size() - failed.size()) + " out of " +
+                             std::to_string(items.size()) + " items succeeded.");
     }
 
     static TfrmProgress* form_;
@@ -107,7 +110,8 @@ TEST_F(ProgressTest, ALongPathIsClippedAndTheWindowDoesNotGrow) {
     form_->BeginPass(Cancel());
     form_->StartApplyPass(1);
     QSize before = form_->size();
-    std::string long_path = "C:\\" + std::string(40, 'D') + "\\" + std::string(60, 'E') + "\\FILE.TXT";
+    std::string long_path =
+        "C:\\" + std::string(40, 'D') + "\\" + std::string(60, 'E') + "\\FILE.TXT";
     form_->ItemVisited(long_path, 1);
     Settle();
     EXPECT_EQ(form_->lblCurrentFile->width(), 277);
@@ -127,13 +131,13 @@ TEST_F(ProgressTest, DuringAPassTheWindowCannotCloseAndEnterCancelsEscDoesNothin
         after_close_visible = form_->isVisible();
         running_after_close = form_->PassRunning();
         QTest::keyClick(form_, Qt::Key_Escape);
-        QTest::keyClick(form_, Qt::Key_Return);  // presses Cancel
+        QTest::keyClick(form_, Qt::Key_Return);           // presses Cancel
         QTest::mouseClick(form_->btnOk, Qt::LeftButton);  // hidden, and the pass runs: nothing
         QTimer::singleShot(0, form_, [&] {
             form_->ItemVisited("C:\\B", 2);
             form_->PassEnded("cancelled", "1 out of 2 items succeeded.");
             QTest::keyClick(form_, Qt::Key_Escape);
-            EXPECT_TRUE(form_->isVisible());  // Esc does nothing in the finished layout too
+            EXPECT_TRUE(form_->isVisible());         // Esc does nothing in the finished layout too
             QTest::keyClick(form_, Qt::Key_Return);  // presses OK
         });
     });
@@ -166,11 +170,11 @@ namespace {
 // A pass like the snapshot worker's: every update is a synchronised call into the window, the
 // stop request is read before each item, and the summary comes from the termination handler.
 class ScriptedWorker final : public TThread {
-public:
+  public:
     explicit ScriptedWorker(TfrmProgress* form) : form_(form) {}
     std::atomic<int> visited{0};
 
-protected:
+  protected:
     void Execute() override {
         Synchronize([this] { form_->StartApplyPass(200); });
         for (int i = 1; i <= 200 && !Terminated(); ++i) {
@@ -180,7 +184,7 @@ protected:
         }
     }
 
-private:
+  private:
     TfrmProgress* form_;
 };
 
@@ -190,11 +194,13 @@ TEST_F(ProgressTest, AWorkerDrivesTheWindowAndTheCloseBoxOnlyStopsItAtTheNextIte
     ScriptedWorker worker(form_);
     bool visible_after_close = false;
     worker.OnTerminate = [&](TObject*) {
-        form_->PassEnded("Snapshot application cancelled", std::to_string(worker.visited.load()) + " out of 200 items succeeded.");
+        form_->PassEnded("Snapshot application cancelled",
+                         std::to_string(worker.visited.load()) + " out of 200 items succeeded.");
     };
     QTimer ok_poll;
     QObject::connect(&ok_poll, &QTimer::timeout, form_, [&] {
-        if (!form_->PassRunning() && form_->btnOk->isVisible()) QTest::mouseClick(form_->btnOk, Qt::LeftButton);
+        if (!form_->PassRunning() && form_->btnOk->isVisible())
+            QTest::mouseClick(form_->btnOk, Qt::LeftButton);
     });
     QTimer::singleShot(60, form_, [&] {
         form_->close();

@@ -1,10 +1,11 @@
+#include "components/scroll_tree_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
-#include "components/scroll_tree_view.h"
 #include "gui_test_support.h"
 
 namespace {
@@ -17,14 +18,15 @@ struct Report {
 
 // A tree of 60 top-level items, the first with ten collapsed descendants, shown 10 lines high.
 class ScrollTreeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tree_.resize(200, 10 * 18 + 4);
         for (int i = 0; i < 60; ++i) {
             TTreeNode* node = tree_.Items().Add(nullptr, "item " + std::to_string(i));
             nodes_.push_back(node);
             if (i == 0)
-                for (int k = 0; k < 10; ++k) tree_.Items().AddChild(k < 5 ? node : node->Item(0), "sub");
+                for (int k = 0; k < 10; ++k)
+                    tree_.Items().AddChild(k < 5 ? node : node->Item(0), "sub");
         }
         tree_.show();
         Settle();
@@ -69,15 +71,16 @@ TEST_F(ScrollTreeTest, KeysWheelAndExpandingReportTooWhenTheFirstLineChanges) {
     tree_.SetSelected(nodes_[0]);
     for (int i = 0; i < 30; ++i) QTest::keyClick(&tree_, Qt::Key_Down);
     Settle();
-    ASSERT_FALSE(reports_.empty()) << tree_.verticalScrollBar()->value() << " " << tree_.Selected()->Text() << " " << tree_.viewport()->height();
+    ASSERT_FALSE(reports_.empty()) << tree_.verticalScrollBar()->value() << " "
+                                   << tree_.Selected()->Text() << " " << tree_.viewport()->height();
     EXPECT_EQ(reports_.back().code, SB_THUMBPOSITION);
     EXPECT_EQ(reports_.back().pos, tree_.TopItem()->AbsoluteIndex());
     EXPECT_NE(tree_.TopItem(), nodes_[0]);
 
     reports_.clear();
     QPoint centre = tree_.viewport()->rect().center();
-    QWheelEvent wheel(centre, tree_.viewport()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(centre, tree_.viewport()->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(tree_.viewport(), &wheel);
     ASSERT_FALSE(reports_.empty());
     EXPECT_EQ(reports_.back().code, SB_LINEDOWN);

@@ -1,7 +1,8 @@
+#include "components/splitter_layout.h"
+
 #include <gtest/gtest.h>
 
 #include "components/half_even.h"
-#include "components/splitter_layout.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ TEST(HalfEven, HalvesGoToTheEvenNeighbour) {
     struct Case {
         double value;
         long long rounded;
-    } cases[] = {{17.5, 18}, {10.5, 10}, {0.5, 0}, {1.5, 2}, {2.5, 2}, {2.4999, 2}, {2.5001, 3}, {-0.5, 0}, {-1.5, -2}};
+    } cases[] = {{17.5, 18},  {10.5, 10},  {0.5, 0},  {1.5, 2},  {2.5, 2},
+                 {2.4999, 2}, {2.5001, 3}, {-0.5, 0}, {-1.5, -2}};
     for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << c.value;
 }
 
@@ -47,11 +49,13 @@ TEST(SplitterLayout, BarHalvesForEachThickness) {
 
 TEST(SplitterLayout, PanesLeaveAGapOfTheBarsThicknessBetweenThem) {
     TSplitterLayout layout = WardenSplitter();
-    EXPECT_EQ(layout.AlignPanes(), (std::vector<TPaneBounds>{{0, 0, 307, 520}, {310, 0, 467, 520}}));
+    EXPECT_EQ(layout.AlignPanes(),
+              (std::vector<TPaneBounds>{{0, 0, 307, 520}, {310, 0, 467, 520}}));
     EXPECT_EQ(layout.GetBarRect(308), (TSplitRect{307, 0, 311, 520}));
 
     layout.Panes = {{100, 0}, {100, 0}, {577, 0}};
-    EXPECT_EQ(layout.AlignPanes(), (std::vector<TPaneBounds>{{0, 0, 99, 520}, {102, 0, 97, 520}, {202, 0, 575, 520}}));
+    EXPECT_EQ(layout.AlignPanes(),
+              (std::vector<TPaneBounds>{{0, 0, 99, 520}, {102, 0, 97, 520}, {202, 0, 575, 520}}));
 
     layout.Orientation = swHorizontal;
     layout.Width = 400;
@@ -150,7 +154,13 @@ TEST(SplitterLayout, DragSequences) {
         {"drag to the far limit", {308, 50}, {{500, 60}, {745, 60}}, true, {742, 35}, 3, 3},
         {"drag beyond the far limit", {308, 50}, {{900, 60}}, true, {742, 35}, 2, 2},
         {"drag beyond the near limit", {307, 50}, {{2, 60}}, true, {32, 745}, 2, 2},
-        {"move along the bar draws nothing", {308, 50}, {{308, 400}, {308, 10}}, true, {308, 469}, 1, 1},
+        {"move along the bar draws nothing",
+         {308, 50},
+         {{308, 400}, {308, 10}},
+         true,
+         {308, 469},
+         1,
+         1},
         {"press off the bar", {100, 50}, {{500, 60}}, false, {308, 469}, 0, 0},
     };
     for (const DragCase& c : cases) {
@@ -160,7 +170,10 @@ TEST(SplitterLayout, DragSequences) {
         layout.OnDragStep = [&](TSplitterLayout::DragStep step, TSplitRect rect) {
             (step == TSplitterLayout::DragStep::Draw ? draws : erases)++;
             auto it = std::find(shown.begin(), shown.end(), rect);
-            if (it != shown.end()) shown.erase(it); else shown.push_back(rect);
+            if (it != shown.end())
+                shown.erase(it);
+            else
+                shown.push_back(rect);
         };
         EXPECT_EQ(layout.MouseDown(c.press), c.started) << c.name;
         for (TSplitPoint p : c.moves) layout.MouseMove(p);

@@ -1,8 +1,9 @@
+#include "components/splitter_wnd.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
 
-#include "components/splitter_wnd.h"
 #include "gui_test_support.h"
 #include "vcl/controls.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 // The module window's splitter with its two panes, on a window of its own.
 class SplitterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window_.resize(777, 520);
         splitter_ = new TSplitterWnd(&window_);
@@ -81,7 +82,8 @@ TEST_F(SplitterTest, ADragWhoseMouseIsLostEndsWithoutMovingTheBorder) {
         const char* name;
         std::function<void(TSplitterWnd*)> lose;
     } cases[] = {
-        {"window deactivated", [](TSplitterWnd* s) {
+        {"window deactivated",
+         [](TSplitterWnd* s) {
              QEvent e(QEvent::WindowDeactivate);
              QApplication::sendEvent(s, &e);
          }},
@@ -94,8 +96,9 @@ TEST_F(SplitterTest, ADragWhoseMouseIsLostEndsWithoutMovingTheBorder) {
         QTest::mouseMove(splitter_, QPoint(400, 100));
         if (std::string(c.name) == "release unseen") {
             // The button came up outside: Qt saw no release, the next move has no button.
-            QMouseEvent move(QEvent::MouseMove, QPointF(450, 100), splitter_->mapToGlobal(QPointF(450, 100)),
-                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, QPointF(450, 100),
+                             splitter_->mapToGlobal(QPointF(450, 100)), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
             QApplication::sendEvent(splitter_, &move);
         } else {
             c.lose(splitter_);
@@ -112,10 +115,14 @@ TEST_F(SplitterTest, DragRectHandlersCanSuppressOrMoveTheDrawing) {
     int asked = 0;
     splitter_->OnDrawDragRect = [&](TSplitterWnd*, TSplitRect& rect, bool& owner_draw) {
         ++asked;
-        if (asked == 1) owner_draw = false;  // the press: nothing drawn
-        else rect.Top = 100;                 // the move: only the lower part
+        if (asked == 1)
+            owner_draw = false;  // the press: nothing drawn
+        else
+            rect.Top = 100;  // the move: only the lower part
     };
-    splitter_->OnEraseDragRect = [&](TSplitterWnd*, TSplitRect&, bool& owner_draw) { owner_draw = false; };
+    splitter_->OnEraseDragRect = [&](TSplitterWnd*, TSplitRect&, bool& owner_draw) {
+        owner_draw = false;
+    };
     QTest::mousePress(splitter_, Qt::LeftButton, {}, QPoint(308, 10));
     EXPECT_TRUE(splitter_->DrawnBars().empty());
     QTest::mouseMove(splitter_, QPoint(400, 10));
@@ -128,7 +135,8 @@ TEST_F(SplitterTest, DragRectHandlersCanSuppressOrMoveTheDrawing) {
 TEST_F(SplitterTest, PanesComeAndGoAndMoveWithTheirSizes) {
     auto* third = new TPane(&window_);
     third->SetPaneSize(177);
-    third->SetSplitterWnd(splitter_);  // the new last pane keeps its size, the others share the rest
+    third->SetSplitterWnd(
+        splitter_);  // the new last pane keeps its size, the others share the rest
     EXPECT_EQ(shell_->PaneSize() + info_->PaneSize(), 600);
     EXPECT_EQ(third->PaneSize(), 177);
     EXPECT_EQ(third->PaneIndex(), 2);

@@ -1,9 +1,10 @@
-#include <cstring>
+#include "components/sys_info.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "components/bb_reg_ini_file.h"
-#include "components/sys_info.h"
 #include "machine/drives.h"
 #include "support/temp_machine.h"
 #include "win/kernel.h"
@@ -26,19 +27,20 @@ TEST(SysInfoFormat, FactsFromGivenNumbers) {
         const char* text;
     } memory[] = {{66506752, "64948 KB"}, {1048575, "1023 KB"}, {68719476736ull, "67108864 KB"}};
     for (const Memory& m : memory) EXPECT_EQ(TSysInfo::MemoryText(m.bytes), m.text);
-    EXPECT_EQ(TSysInfo::DriveText(8, 512, 64256), "251 MB");           // 263,192,576 bytes
-    EXPECT_EQ(TSysInfo::DriveText(64, 512, 163840), "5120 MB");        // 5 GB, past 32 bits
+    EXPECT_EQ(TSysInfo::DriveText(8, 512, 64256), "251 MB");     // 263,192,576 bytes
+    EXPECT_EQ(TSysInfo::DriveText(64, 512, 163840), "5120 MB");  // 5 GB, past 32 bits
     EXPECT_EQ(TSysInfo::DriveText(128, 4096, 0xFFFFFFFFu), "2147483647 MB");
 }
 
 namespace {
 void SetString(const char* name, const char* value) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     if (value)
-        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(std::strlen(value) + 1));
+        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                       static_cast<DWORD>(std::strlen(value) + 1));
     else
         RegDeleteValueA(key, name);
     RegCloseKey(key);
@@ -57,7 +59,8 @@ TEST(SysInfo, ReadsTheRunningMachineOnceAndIgnoresStoredValues) {
     OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof version;
     ASSERT_TRUE(GetVersionExA(&version));
-    EXPECT_EQ(info.WinVersion(), std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion));
+    EXPECT_EQ(info.WinVersion(), std::to_string(version.dwMajorVersion) + "." +
+                                     std::to_string(version.dwMinorVersion));
     EXPECT_EQ(info.CPU(), "");  // this machine's processor type is not one it names
     EXPECT_NE(info.TotalMemory().find(" KB"), std::string::npos);
     EXPECT_NE(info.DriveC().find(" MB"), std::string::npos);

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -310,10 +311,25 @@ TEST_F(NamedSecurity, ObjectsInheritFromTheNearestAncestorByTheNtRules) {
 }
 
 TEST_F(NamedSecurity, OwnersOfObjectsWithoutADescriptorFollowTheLinuxOwner) {
+    machine::Computer local = machine::LocalComputer();
+    if (geteuid() != 0) {
+        // Without root no file can be given away: the rule is shown on the test's own files,
+        // first without an account of the user's name, then with one.
+        const passwd* me = getpwuid(geteuid());
+        ASSERT_NE(me, nullptr);
+        MakeFile(Linux("mine.txt"));
+        EXPECT_EQ(Get(Nt("mine.txt")).owner, kAdmins);
+        machine::User user;
+        user.name = me->pw_name;
+        machine::User made;
+        ASSERT_EQ(machine::AddUser(machine::AccountRealm(local), user, std::nullopt, &made),
+                  machine::Status::ok);
+        EXPECT_EQ(Get(Nt("mine.txt")).owner, local.sid + "-" + std::to_string(made.rid));
+        return;
+    }
     machine::User user;
     user.name = "Nobody";  // the Linux user "nobody", in NT's letter case
     machine::User made;
-    machine::Computer local = machine::LocalComputer();
     ASSERT_EQ(machine::AddUser(machine::AccountRealm(local), user, std::nullopt, &made),
               machine::Status::ok);
     MakeFile(Linux("root.txt"));
@@ -353,13 +369,22 @@ TEST_F(NamedSecurity, AnUnprivilegedWriteIsRefusedByTheKernel) {
     ASSERT_EQ(SetDacl(Nt("f.txt"), {{0, 0, 0x1F01FF, kAdmins}}), ERROR_SUCCESS);
     Bytes before = *Attribute(Linux("f.txt"));
 
-    // Act as "nobody" for the two calls, keeping root as the saved user to come back to.
-    ASSERT_EQ(setresgid(65534, 65534, 0), 0);
-    ASSERT_EQ(setresuid(65534, 65534, 0), 0);
-    Read read = Get(Nt("f.txt"));
-    DWORD write = SetDacl(Nt("f.txt"), {{0, 0, 0x1F01FF, kEveryone}});
-    ASSERT_EQ(setresuid(0, 0, 0), 0);
-    ASSERT_EQ(setresgid(0, 0, 0), 0);
+    Read read;
+    DWORD write = ERROR_SUCCESS;
+    if (geteuid() == 0) {
+        // Act as "nobody" for the two calls, keeping root as the saved user to come back to.
+        ASSERT_EQ(setresgid(65534, 65534, 0), 0);
+        ASSERT_EQ(setresuid(65534, 65534, 0), 0);
+        read = Get(Nt("f.txt"));
+        write = SetDacl(Nt("f.txt"), {{0, 0, 0x1F01FF, kEveryone}});
+        ASSERT_EQ(setresuid(0, 0, 0), 0);
+        ASSERT_EQ(setresgid(0, 0, 0), 0);
+    } else {
+        // Already unprivileged: the owner's own file without a write bit is refused alike.
+        ASSERT_EQ(chmod(Linux("f.txt").c_str(), 0444), 0);
+        read = Get(Nt("f.txt"));
+        write = SetDacl(Nt("f.txt"), {{0, 0, 0x1F01FF, kEveryone}});
+    }
 
     EXPECT_EQ(read.error, ERROR_SUCCESS);  // the file is readable by all
     EXPECT_EQ(write, ERROR_ACCESS_DENIED);
@@ -369,10 +394,17 @@ TEST_F(NamedSecurity, AnUnprivilegedWriteIsRefusedByTheKernel) {
 TEST_F(NamedSecurity, AnUnreadableFileIsAccessDenied) {
     MakeFile(Linux("secret.txt"));
     ASSERT_EQ(SetDacl(Nt("secret.txt"), {{0, 0, 0x1F01FF, kAdmins}}), ERROR_SUCCESS);
-    ASSERT_EQ(chmod(Linux("secret.txt").c_str(), 0600), 0);
-    ASSERT_EQ(setresuid(65534, 65534, 0), 0);
-    Read read = Get(Nt("secret.txt"));
-    ASSERT_EQ(setresuid(0, 0, 0), 0);
+    Read read;
+    if (geteuid() == 0) {
+        ASSERT_EQ(chmod(Linux("secret.txt").c_str(), 0600), 0);
+        ASSERT_EQ(setresuid(65534, 65534, 0), 0);
+        read = Get(Nt("secret.txt"));
+        ASSERT_EQ(setresuid(0, 0, 0), 0);
+    } else {
+        // Already unprivileged: the owner's own file without a read bit is refused alike.
+        ASSERT_EQ(chmod(Linux("secret.txt").c_str(), 0), 0);
+        read = Get(Nt("secret.txt"));
+    }
     EXPECT_EQ(read.error, ERROR_ACCESS_DENIED);
 }
 

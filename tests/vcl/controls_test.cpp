@@ -1,10 +1,11 @@
+#include "vcl/controls.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QTest>
 
 #include "gui_test_support.h"
-#include "vcl/controls.h"
 #include "vcl/ext_ctrls.h"
 #include "vcl/grids.h"
 #include "vcl/img_list.h"
@@ -44,7 +45,8 @@ TEST(Align, StripsTakeTheirSidesInOrderAndTheClientChildTheRest) {
 TEST(ListBox, MessagesKeepTheItemsAsTheListBoxDoes) {
     TListBox box(nullptr);
     box.SetSorted(true);
-    for (const char* name : {"Guest", "administrator", "Backup"}) box.Perform(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    for (const char* name : {"Guest", "administrator", "Backup"})
+        box.Perform(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     EXPECT_EQ(box.Items(), (std::vector<std::string>{"administrator", "Backup", "Guest"}));
     EXPECT_EQ(box.Perform(LB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(box.Perform(LB_DELETESTRING, 7, 0), LB_ERR);
@@ -108,8 +110,10 @@ TEST(ImageList, StripsAreCutWithTheTransparentColourAndHandlesShare) {
 TEST(ListBox, SendMessageThroughTheWindowTableReachesTheListBox) {
     TListBox box(nullptr);
     ASSERT_NE(box.Handle(), nullptr);
-    EXPECT_EQ(SendMessageA(box.Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Domain Users")), 0);
-    EXPECT_EQ(SendMessageA(box.Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Domain Admins")), 1);
+    EXPECT_EQ(SendMessageA(box.Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Domain Users")),
+              0);
+    EXPECT_EQ(
+        SendMessageA(box.Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Domain Admins")), 1);
     EXPECT_EQ(SendMessageA(box.Handle(), LB_GETCOUNT, 0, 0), 2);
     EXPECT_EQ(box.Items(), (std::vector<std::string>{"Domain Users", "Domain Admins"}));
     SendMessageA(box.Handle(), LB_RESETCONTENT, 0, 0);

@@ -1,21 +1,21 @@
-#include <atomic>
-#include <stdexcept>
-#include <thread>
+#include "vcl/forms.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <stdexcept>
+#include <thread>
 
 #include "gui_test_support.h"
 #include "vcl/dialogs.h"
-#include "vcl/forms.h"
 #include "vcl/std_ctrls.h"
 
 namespace {
 
 class FormsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TDialogHook::ClearShown();
         Application->SetTitle("Harrow");
@@ -139,7 +139,10 @@ TEST_F(FormsTest, ClientHeightExcludesNothingOnAPlainFormAndHoldsWhenFixed) {
 TEST_F(FormsTest, MessageBoxAFromAWorkerIsShownOnTheMainThreadAndBlocksTheWorker) {
     TDialogHook::PushAnswer(IDNO);
     std::atomic<int> answer{0};
-    std::thread worker([&] { answer = MessageBoxA(nullptr, "GetAclInformation Failed, GetLastError= 5", "ACL Error", MB_YESNO); });
+    std::thread worker([&] {
+        answer = MessageBoxA(nullptr, "GetAclInformation Failed, GetLastError= 5", "ACL Error",
+                             MB_YESNO);
+    });
     while (answer == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     worker.join();
     EXPECT_EQ(answer, IDNO);

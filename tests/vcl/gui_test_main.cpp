@@ -1,8 +1,8 @@
 // Runs GUI tests with the windowed program's application object, headless, with message boxes
 // answered by the dialog hook instead of waiting for a person.
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"

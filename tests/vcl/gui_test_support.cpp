@@ -1,10 +1,9 @@
 #include "gui_test_support.h"
 
-#include <filesystem>
-
 #include <QApplication>
 #include <QPixmap>
 #include <QWidget>
+#include <filesystem>
 
 #include "vcl/controls.h"
 

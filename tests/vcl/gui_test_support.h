@@ -1,9 +1,8 @@
 // Helpers of the GUI tests: screenshots into the build folder, and waiting for Qt to settle.
 #pragma once
 
-#include <string>
-
 #include <QImage>
+#include <string>
 
 class QWidget;
 

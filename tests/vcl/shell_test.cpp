@@ -1,20 +1,21 @@
-#include <filesystem>
-#include <fstream>
+#include "win/shell.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "support/temp_machine.h"
+#include "vcl/dialogs.h"
 #include "vcl/img_list.h"
 #include "win/com.h"
 #include "win/files.h"
-#include "vcl/dialogs.h"
-#include "win/shell.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 class ShellTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         c_ = machine_.MapDrive('C');
         d_ = machine_.MapDrive('D');
@@ -42,8 +43,10 @@ TEST_F(ShellTest, FileInfoOfDrivesFoldersAndFiles) {
         {"c:", 0, true, "(C:)", fixed, SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_HASSUBFOLDER},
         {"D:\\", 0, true, "(D:)", fixed, SFGAO_FOLDER | SFGAO_FILESYSTEM},
         {"Q:\\", 0, false, "", siNone, 0},
-        {"C:\\DATA\\", 0, true, "Data", siFolder, SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_HASSUBFOLDER},
-        {"C:\\Data\\Reports", SHGFI_OPENICON, true, "Reports", siFolderOpen, SFGAO_FOLDER | SFGAO_FILESYSTEM},
+        {"C:\\DATA\\", 0, true, "Data", siFolder,
+         SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_HASSUBFOLDER},
+        {"C:\\Data\\Reports", SHGFI_OPENICON, true, "Reports", siFolderOpen,
+         SFGAO_FOLDER | SFGAO_FILESYSTEM},
         {"C:\\Data\\q1.xls", 0, true, "q1.xls", siFile, SFGAO_FILESYSTEM},
         {"C:\\Data\\missing", 0, false, "", siNone, 0},
     };
@@ -59,12 +62,14 @@ TEST_F(ShellTest, FileInfoOfDrivesFoldersAndFiles) {
 
 TEST_F(ShellTest, TheSystemImageListAndIconHandles) {
     SHFILEINFOA sfi;
-    auto handle = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA("", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    auto handle = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoA("", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
     TImageList* list = TImageList::FromHandle(handle);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Width(), 16);
     EXPECT_EQ(list->Count(), siComputer + 1);
-    auto large = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA("", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_LARGEICON));
+    auto large = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoA("", 0, &sfi, sizeof sfi, SHGFI_SYSICONINDEX | SHGFI_LARGEICON));
     ASSERT_NE(TImageList::FromHandle(large), nullptr);
     EXPECT_EQ(TImageList::FromHandle(large)->Width(), 32);
 

@@ -1,10 +1,11 @@
+#include "toolbar97/toolbar97.h"
+
 #include <gtest/gtest.h>
 
 #include <QPainter>
 #include <QTest>
 
 #include "gui_test_support.h"
-#include "toolbar97/toolbar97.h"
 
 TEST(Toolbar97, ControlsMoveBetweenToolbarsInOrderAndOutliveThem) {
     TForm module;
@@ -62,6 +63,8 @@ TEST(Toolbar97, GlyphStripGivesEnabledAndDisabledPictures) {
     TToolbarButton97 button(&form);
     button.SetGlyph(strip);
     button.SetNumGlyphs(2);
-    EXPECT_EQ(button.icon().pixmap(22, QIcon::Normal).toImage().pixelColor(5, 5), QColor(Qt::green));
-    EXPECT_EQ(button.icon().pixmap(22, QIcon::Disabled).toImage().pixelColor(5, 5), QColor(Qt::gray));
+    EXPECT_EQ(button.icon().pixmap(22, QIcon::Normal).toImage().pixelColor(5, 5),
+              QColor(Qt::green));
+    EXPECT_EQ(button.icon().pixmap(22, QIcon::Disabled).toImage().pixelColor(5, 5),
+              QColor(Qt::gray));
 }

@@ -11,11 +11,11 @@ namespace {
 
 // Reads a node's children only when it is expanded, as a directory tree does.
 class LazyTree final : public TTreeView {
-public:
+  public:
     using TTreeView::TTreeView;
     int reads = 0;
 
-protected:
+  protected:
     bool CanExpand(TTreeNode* node) override {
         ++reads;
         if (node->Count() == 0)
@@ -69,7 +69,8 @@ TEST(TreeView, TopItemNodeAtAndDisplayRectFollowTheScrolledView) {
     TTreeView tree(nullptr);
     tree.resize(200, 100);
     std::vector<TTreeNode*> nodes;
-    for (int i = 0; i < 40; ++i) nodes.push_back(tree.Items().Add(nullptr, "node " + std::to_string(i)));
+    for (int i = 0; i < 40; ++i)
+        nodes.push_back(tree.Items().Add(nullptr, "node " + std::to_string(i)));
     tree.show();
     Settle();
     EXPECT_EQ(tree.TopItem(), nodes[0]);

@@ -1,22 +1,22 @@
-#include <filesystem>
-#include <fstream>
+#include "win/winhelp.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTextBrowser>
+#include <filesystem>
+#include <fstream>
 
 #include "gui_test_support.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
-#include "win/winhelp.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 class WinHelpTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("winhelp_test_" + std::to_string(::getpid()));
         fs::create_directories(dir_ / "Brackdoc.HLP");
@@ -50,7 +50,8 @@ TEST_F(WinHelpTest, ContextsOpenTheirPageAndTheContentsOpenTheIndex) {
 
     ASSERT_TRUE(Application->HelpCommand(HELP_CONTENTS, 0));
     EXPECT_TRUE(browser->source().path().endsWith("/index.html"));
-    ASSERT_TRUE(Application->HelpCommand(HELP_COMMAND, reinterpret_cast<std::uintptr_t>("Search()")));
+    ASSERT_TRUE(
+        Application->HelpCommand(HELP_COMMAND, reinterpret_cast<std::uintptr_t>("Search()")));
     EXPECT_TRUE(TDialogHook::Shown().empty());
 }
 

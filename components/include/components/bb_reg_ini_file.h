@@ -9,16 +9,17 @@
 #include "win/registry.h"
 
 class TBBRegIniFile final {
-public:
+  public:
     // Key may begin with "\", which is taken from the root; the key is created when missing.
     TBBRegIniFile(const std::string& key, HKEY root_key);
     ~TBBRegIniFile();
     TBBRegIniFile(const TBBRegIniFile&) = delete;
     TBBRegIniFile& operator=(const TBBRegIniFile&) = delete;
 
-    std::string ReadString(const std::string& section, const std::string& ident, const std::string& default_value) const;
+    std::string ReadString(const std::string& section, const std::string& ident,
+                           const std::string& default_value) const;
     bool Opened() const { return key_ != nullptr; }
 
-private:
+  private:
     HKEY key_ = nullptr;
 };

@@ -31,11 +31,18 @@
 #include "vcl/img_list.h"
 #include "win/types.h"
 
-enum tdirattr { dtReadonly = 0, dtHidden = 1, dtSystem = 2, dtArchive = 3, dtNormal = 4, dtAll = 5 };
+enum tdirattr {
+    dtReadonly = 0,
+    dtHidden = 1,
+    dtSystem = 2,
+    dtArchive = 3,
+    dtNormal = 4,
+    dtAll = 5
+};
 
 // A set of tdirattr, one bit each.
 class tDirType {
-public:
+  public:
     tDirType() = default;
     tDirType(std::initializer_list<tdirattr> members) {
         for (tdirattr a : members) bits_ = static_cast<std::uint8_t>(bits_ | (1u << a));
@@ -43,14 +50,14 @@ public:
     bool Contains(tdirattr a) const { return (bits_ >> a) & 1u; }
     bool operator==(const tDirType&) const = default;
 
-private:
+  private:
     std::uint8_t bits_ = 0;
 };
 
 using taddfileevent = std::function<void(const std::string& Filename, bool& DoAdd)>;
 
 class TDirTree final : public TTreeView {
-public:
+  public:
     explicit TDirTree(QWidget* parent);
     ~TDirTree() override;
 
@@ -96,15 +103,16 @@ public:
     std::string LastPath(char letter) const;
     bool Ready() const { return ready_; }
 
-protected:
+  protected:
     bool CanExpand(TTreeNode* node) override;
     void Change(TTreeNode* node) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     // Visits the directories of path (with its trailing backslash) that OnAddDir and the filter
     // let through, until visit returns false.
-    void ListDirectory(const std::string& path, const std::function<bool(const std::string& name)>& visit) const;
+    void ListDirectory(const std::string& path,
+                       const std::function<bool(const std::string& name)>& visit) const;
     TTreeNode* AddNode(TTreeNode* parent, std::string path);
     TTreeNode* FindAmong(TTreeNode* first, const std::string& prefix);
     static void SetEntry(TTreeNode* node, int index);

@@ -15,13 +15,14 @@
 class QWidget;
 
 class TFolderBrowse final {
-public:
-    std::string Directory;  // in: the folder to select when the browser opens ("": none); out: the chosen one
+  public:
+    std::string Directory;  // in: the folder to select when the browser opens ("": none); out: the
+                            // chosen one
     std::string Title;      // shown above the folder tree
 
     bool Execute(QWidget* owner);
     static int BrowseCallback(HWND hwnd, UINT msg, LPARAM lparam, LPARAM data);
 
-private:
+  private:
     BROWSEINFOA info_{};
 };

@@ -23,7 +23,7 @@ int TabbedTextWidth(std::string_view text, const std::vector<int>& stops, int de
                     const std::function<int(std::string_view)>& measure);
 
 class TListBoxTabs final : public TListBox {
-public:
+  public:
     explicit TListBoxTabs(QWidget* parent);
 
     void SetTabsDlg(const std::vector<int>& tabs);
@@ -35,15 +35,18 @@ public:
     int TabHigh() const { return tab_high_; }
     int DialogBaseX() const { return dialog_base_x_; }
     int TextExtent(const std::string& text) const;
+    // The conversions of a stop for a horizontal dialog base unit (0: no conversion, 0).
+    static int DialogToPixels(int dialog_units, int base_x);
+    static int PixelsToDialog(int pixels, int base_x);
     void FitScrollWidth();
     void GrowScrollWidth(const std::string& text);
 
     LRESULT Perform(UINT msg, WPARAM wparam, LPARAM lparam) override;
 
-protected:
+  protected:
     void FontChanged() override;
 
-private:
+  private:
     void HandStops();
 
     int dialog_base_x_ = 0;

@@ -9,9 +9,8 @@
 // the handler makes to it has no effect.
 #pragma once
 
-#include <functional>
-
 #include <QPersistentModelIndex>
+#include <functional>
 
 #include "vcl/com_ctrls.h"
 
@@ -26,7 +25,7 @@ constexpr int SB_BOTTOM = 7;
 constexpr int SB_ENDSCROLL = 8;
 
 class TScrollTreeView final : public TTreeView {
-public:
+  public:
     explicit TScrollTreeView(QWidget* parent);
     ~TScrollTreeView() override;
 
@@ -35,10 +34,10 @@ public:
     // Compares the first visible line with the last one reported now (normally automatic).
     void CheckTopItem(int scroll_code);
 
-protected:
+  protected:
     void wheelEvent(QWheelEvent* event) override;
 
-private:
+  private:
     void ScheduleCheck();
 
     QPersistentModelIndex last_top_;

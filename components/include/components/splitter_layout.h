@@ -46,7 +46,7 @@ struct TPaneMetrics {
 };
 
 class TSplitterLayout {
-public:
+  public:
     enum class DragStep { Draw, Erase };
     // Asked for each drawing step of a drag with the rectangle about to be inverted.
     std::function<void(DragStep step, TSplitRect rect)> OnDragStep;
@@ -54,7 +54,7 @@ public:
     TOrientation Orientation = swVertical;
     std::uint8_t Thickness = 3;
     bool ProportionalResize = true;
-    int Width = 400;   // outer size of the splitter
+    int Width = 400;  // outer size of the splitter
     int Height = 200;
     std::vector<TPaneMetrics> Panes;
 
@@ -66,7 +66,9 @@ public:
     int SumPaneSizes(int n) const;  // S(0) + ... + S(n); 0 for n < 0
     int GetMinPaneSize(int i) const;
 
-    void SetThickness(int thickness) { Thickness = static_cast<std::uint8_t>(thickness == 0 ? 1 : thickness); }
+    void SetThickness(int thickness) {
+        Thickness = static_cast<std::uint8_t>(thickness == 0 ? 1 : thickness);
+    }
     std::vector<TPaneBounds> AlignPanes() const;
     void FitLastPane();
     void ScalePanes(bool all_panes);
@@ -93,7 +95,7 @@ public:
     int DragIndex() const { return drag_index_; }
     TSplitPoint DragPoint() const { return drag_point_; }
 
-private:
+  private:
     static std::uint16_t Store(long long size);
     void Step(DragStep step, TSplitRect rect) const {
         if (OnDragStep) OnDragStep(step, rect);

@@ -24,7 +24,7 @@ class SplitterOverlay;
 enum TBarStyle : std::uint8_t { sbCheckered, sbSolid };
 
 class TSplitterWnd final : public TPanel {
-public:
+  public:
     explicit TSplitterWnd(QWidget* parent);
     ~TSplitterWnd() override;
 
@@ -68,7 +68,7 @@ public:
     // The bar rectangles that are inverted on screen now.
     const std::vector<TSplitRect>& DrawnBars() const { return drawn_; }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -76,7 +76,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     friend class TPane;
     void MousePress(QMouseEvent* event);
     void MouseMove(QMouseEvent* event);
@@ -100,7 +100,7 @@ private:
 };
 
 class TPane final : public TScrollBox {
-public:
+  public:
     explicit TPane(QWidget* parent);
     ~TPane() override;
 
@@ -113,10 +113,10 @@ public:
     int MinPaneSize() const { return min_size_; }
     void SetMinPaneSize(int size);
 
-private:
+  private:
     friend class TSplitterWnd;
     TSplitterWnd* splitter_ = nullptr;
     int index_ = 0;
-    std::uint16_t size_ = 0;      // while detached
+    std::uint16_t size_ = 0;  // while detached
     std::uint16_t min_size_ = 0;
 };

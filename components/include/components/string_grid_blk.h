@@ -5,6 +5,6 @@
 #include "vcl/grids.h"
 
 class TStringGridBlk final : public TStringGrid {
-public:
+  public:
     using TStringGrid::TStringGrid;
 };

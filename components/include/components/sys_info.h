@@ -15,7 +15,7 @@
 #include "win/types.h"
 
 class TSysInfo final {
-public:
+  public:
     explicit TSysInfo(void* owner = nullptr);
 
     const std::string& Organisation() const { return organisation_; }
@@ -40,9 +40,10 @@ public:
     static std::string VersionText(DWORD major, DWORD minor);
     static std::string BuildText(DWORD build_number);
     static std::string MemoryText(std::uint64_t total_bytes);
-    static std::string DriveText(DWORD sectors_per_cluster, DWORD bytes_per_sector, DWORD total_clusters);
+    static std::string DriveText(DWORD sectors_per_cluster, DWORD bytes_per_sector,
+                                 DWORD total_clusters);
 
-private:
+  private:
     std::string organisation_;
     std::string owner_;
     std::string cpu_;

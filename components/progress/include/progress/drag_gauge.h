@@ -8,11 +8,10 @@
 // clamped value. Each paint builds the whole picture off screen and copies it in one operation.
 #pragma once
 
+#include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include <QWidget>
 
 #include "vcl/controls.h"
 
@@ -21,7 +20,7 @@ enum TBorderStyle { bsSimple = 0, bsComplex = 1 };
 enum TTextStyle { tsPercent = 0, tsNumbers = 1, tsNone = 2 };
 
 class TDragGauge : public QWidget {
-public:
+  public:
     explicit TDragGauge(QWidget* parent);
 
     std::int32_t MaxValue() const { return max_value_; }
@@ -53,14 +52,14 @@ public:
     static std::int32_t PercentToValue(std::int32_t percent, std::int32_t total);
     static std::int32_t Clamp(std::int32_t low, std::int32_t high, std::int32_t value);
 
-protected:
+  protected:
     virtual void Change();
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void FollowMouse(int x);
 
     std::int32_t max_value_ = 100;

@@ -19,7 +19,7 @@
 #include "vcl/std_ctrls.h"
 
 class TfrmProgress final : public TForm {
-public:
+  public:
     TfrmProgress();
 
     TPanel* pnlLabels;
@@ -51,7 +51,7 @@ public:
     void ItemFailed(const std::string& path);
     void PassEnded(const std::string& first_line, const std::string& second_line);
 
-private:
+  private:
     friend void SetWorking(TfrmProgress* form, bool working);
     void StartCounting(int item_count);
 

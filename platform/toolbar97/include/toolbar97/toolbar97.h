@@ -8,12 +8,11 @@
 // toolbar that is destroyed lets its controls go rather than destroying them.
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
+#include <string>
 
 #include "vcl/forms.h"
 
@@ -24,7 +23,7 @@ class TToolbar97;
 enum TDockPosition { dpTop, dpBottom, dpLeft, dpRight };
 
 class TDock97 final : public QObject {
-public:
+  public:
     TDock97(TForm* form, TDockPosition position);
     TForm* Form() const { return form_; }
     TDockPosition Position() const { return position_; }
@@ -34,7 +33,7 @@ public:
     QMenu* PopupMenu() const { return popup_; }
     void SetPopupMenu(QMenu* popup) { popup_ = popup; }
 
-private:
+  private:
     TForm* form_;
     TDockPosition position_;
     bool bound_lines_ = false;
@@ -43,17 +42,17 @@ private:
 
 // What buttons and separators share: their place on a toolbar.
 class TToolbarItem97 {
-public:
+  public:
     TToolbar97* Toolbar() const { return toolbar_; }
     // Appends the control to toolbar (taking it off the one it was on); null takes it off.
     void SetToolbar(TToolbar97* toolbar);
     QWidgetAction* Action() const { return action_; }
 
-protected:
+  protected:
     TToolbarItem97(QWidget* self, QObject* owner);
     ~TToolbarItem97();
 
-private:
+  private:
     friend class TToolbar97;
     QWidget* self_;
     QWidgetAction* action_;
@@ -61,7 +60,7 @@ private:
 };
 
 class TToolbar97 final : public QToolBar {
-public:
+  public:
     TToolbar97(QObject* owner, TForm* form);
     ~TToolbar97() override;
 
@@ -79,10 +78,10 @@ public:
     QWidget* Controls(int index) const;
     TToolbarItem97* Item(int index) const;
 
-protected:
+  protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+  private:
     QObject* owner_;
     int tag_ = 0;
     TDock97* dock_ = nullptr;
@@ -90,7 +89,7 @@ private:
 };
 
 class TToolbarButton97 final : public QToolButton, public TToolbarItem97 {
-public:
+  public:
     explicit TToolbarButton97(QObject* owner);
     QPixmap Glyph() const { return glyph_; }
     void SetGlyph(const QPixmap& glyph);
@@ -102,10 +101,10 @@ public:
     void SetShowHint(bool show);
     std::function<void()> OnClick;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
 
-private:
+  private:
     void UpdateIcon();
     QPixmap glyph_;
     int num_glyphs_ = 1;
@@ -113,10 +112,10 @@ private:
 };
 
 class TToolbarSep97 final : public QWidget, public TToolbarItem97 {
-public:
+  public:
     explicit TToolbarSep97(QObject* owner);
     QSize sizeHint() const override { return QSize(6, 22); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };

@@ -10,10 +10,9 @@
 // children in CanExpand. Selection changes call Change, whose base version fires OnChange.
 #pragma once
 
+#include <QTreeWidget>
 #include <functional>
 #include <string>
-
-#include <QTreeWidget>
 
 #include "vcl/controls.h"
 
@@ -21,7 +20,7 @@ class TImageList;
 class TTreeView;
 
 class TTreeNode final : public QTreeWidgetItem {
-public:
+  public:
     TTreeNode();
 
     std::string Text() const;
@@ -43,7 +42,7 @@ public:
     TTreeNode* GetNextSibling() const;
     TTreeNode* GetPrevSibling() const;
     TTreeNode* GetNext() const;  // the next node in depth-first order, collapsed branches included
-    int Index() const;            // position among its siblings
+    int Index() const;           // position among its siblings
     int Level() const;
     // Position in the depth-first order of every node of the tree, collapsed branches included.
     int AbsoluteIndex() const;
@@ -60,14 +59,14 @@ public:
 
     void UpdateImages();
 
-private:
+  private:
     void* data_ = nullptr;
     int image_index_ = -1;
     int selected_index_ = -1;
 };
 
 class TTreeNodes {
-public:
+  public:
     explicit TTreeNodes(TTreeView* owner) : owner_(owner) {}
     int Count() const;  // every node, collapsed branches included
     TTreeNode* GetFirstNode() const;
@@ -82,13 +81,13 @@ public:
     void BeginUpdate();
     void EndUpdate();
 
-private:
+  private:
     TTreeView* owner_;
     int update_count_ = 0;
 };
 
 class TTreeView : public QTreeWidget {
-public:
+  public:
     explicit TTreeView(QWidget* parent);
     ~TTreeView() override;
 
@@ -120,14 +119,14 @@ public:
     void CollapseNode(TTreeNode* node);
     bool Destroying() const { return destroying_; }
 
-protected:
+  protected:
     virtual bool CanExpand(TTreeNode* node);
     virtual bool CanCollapse(TTreeNode* node);
     virtual void Change(TTreeNode* node);
     void mousePressEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void ItemExpanded(QTreeWidgetItem* item);
     void ItemCollapsed(QTreeWidgetItem* item);
     void CurrentChanged(QTreeWidgetItem* current);

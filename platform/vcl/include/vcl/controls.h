@@ -8,11 +8,10 @@
 // is left. Children with alNone keep the geometry they were given.
 #pragma once
 
-#include <cstdint>
-#include <exception>
-
 #include <QColor>
 #include <QCursor>
+#include <cstdint>
+#include <exception>
 
 class QWidget;
 

@@ -16,11 +16,23 @@
 class QWidget;
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+enum TMsgDlgBtn {
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp
+};
 
 // A set of buttons, one bit per TMsgDlgBtn.
 class TMsgDlgButtons {
-public:
+  public:
     TMsgDlgButtons() = default;
     TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons) {
         for (TMsgDlgBtn b : buttons) bits_ |= 1u << b;
@@ -28,7 +40,7 @@ public:
     bool Contains(TMsgDlgBtn b) const { return (bits_ >> b) & 1u; }
     bool operator==(const TMsgDlgButtons&) const = default;
 
-private:
+  private:
     unsigned bits_ = 0;
 };
 
@@ -49,7 +61,8 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
 void ShowMessage(const std::string& msg);
 
 // The flag form takes MB_* flags and answers ID* results (win/msgbox.h).
-int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags);
+int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
+                   unsigned flags);
 
 // What a recorded box looked like.
 struct TShownDialog {
@@ -62,15 +75,15 @@ struct TShownDialog {
 };
 
 class TDialogHook {
-public:
-    static void Install();   // from now on, record and answer instead of showing
-    static void Remove();    // show boxes again; clears the queue and the record
+  public:
+    static void Install();  // from now on, record and answer instead of showing
+    static void Remove();   // show boxes again; clears the queue and the record
     static bool Installed();
     static void PushAnswer(int modal_result);  // the answer to the next box
     // The folder the next folder browser returns: an NT path, "" to cancel, or "*" to pick the
     // computer itself (no folder of the file system). No folder queued: the browser is cancelled.
     static void PushFolder(const std::string& folder);
-    static std::vector<TShownDialog> Shown();   // every box since Install, oldest first
+    static std::vector<TShownDialog> Shown();  // every box since Install, oldest first
     static void ClearShown();
 
     // Used by the layer itself: true and the answer when the hook takes this box.

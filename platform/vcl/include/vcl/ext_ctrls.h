@@ -5,16 +5,15 @@
 // children are laid out by Align like a panel's.
 #pragma once
 
-#include <string>
-
 #include <QFrame>
+#include <string>
 
 #include "vcl/controls.h"
 
 enum TBevelCut { bvNone, bvLowered, bvRaised };
 
 class TPanel : public QFrame {
-public:
+  public:
     explicit TPanel(QWidget* parent);
     std::string Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
@@ -27,10 +26,10 @@ public:
     TColor Color() const { return color_; }
     void SetColor(TColor color);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void UpdateMargins();
 
     std::string caption_;
@@ -41,6 +40,6 @@ private:
 };
 
 class TScrollBox : public QFrame {
-public:
+  public:
     explicit TScrollBox(QWidget* parent);
 };

@@ -10,14 +10,13 @@
 // (by a button with a modal result, by Close, or by the close box) and returns it.
 #pragma once
 
+#include <QIcon>
+#include <QMainWindow>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <QIcon>
-#include <QMainWindow>
 
 #include "vcl/controls.h"
 #include "vcl/dialogs.h"
@@ -38,7 +37,7 @@ enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bs
 enum TPosition { poDesigned, poDefault, poScreenCenter, poMainFormCenter };
 
 class TForm : public QMainWindow {
-public:
+  public:
     explicit TForm(QWidget* owner = nullptr);
     ~TForm() override;
 
@@ -74,13 +73,13 @@ public:
     // Runs FormCreate and OnCreate; the application calls it after construction (CreateForm).
     void DoCreate();
 
-protected:
+  protected:
     virtual void FormCreate() {}
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     QWidget* client_;
     TFormBorderStyle border_style_ = bsSizeable;
     TPosition position_ = poDesigned;
@@ -92,7 +91,7 @@ private:
 };
 
 class TApplication {
-public:
+  public:
     TApplication(int& argc, char** argv);
     ~TApplication();
     TApplication(const TApplication&) = delete;
@@ -138,7 +137,7 @@ public:
     void ProcessMessages();
     QApplication* Qt() const { return qt_.get(); }
 
-private:
+  private:
     void Adopt(TForm* form);
 
     std::unique_ptr<QApplication> qt_;
@@ -155,12 +154,12 @@ extern TApplication* Application;
 
 // The screen: the cursor shown over every window, and the program's own registered cursors.
 class TScreen {
-public:
+  public:
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor cursor);
     void SetCursors(TCursor index, const QCursor& cursor);  // registers cursor number index (> 0)
 
-private:
+  private:
     TCursor cursor_ = crDefault;
 };
 

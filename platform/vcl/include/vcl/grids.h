@@ -7,11 +7,10 @@
 // the mouse.
 #pragma once
 
+#include <QWidget>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <QWidget>
 
 #include "vcl/controls.h"
 
@@ -39,7 +38,7 @@ constexpr TGridOptions goDrawFocusSelected = 32;
 class QPainter;
 
 class TStringGrid : public QWidget {
-public:
+  public:
     explicit TStringGrid(QWidget* parent);
 
     int ColCount() const { return col_count_; }
@@ -81,14 +80,14 @@ public:
     std::function<void(TShiftState shift, int x, int y)> OnMouseMove;
     std::function<void()> OnDblClick;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     struct Cell {
         std::string text;
         void* object = nullptr;
@@ -105,7 +104,8 @@ private:
     int default_col_width_ = 64;
     int default_row_height_ = 24;
     std::vector<int> col_widths_;
-    TGridOptions options_ = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
+    TGridOptions options_ =
+        goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
     std::vector<Cell> cells_;
     TGridRect selection_{1, 1, 1, 1};
     int top_row_ = 1;

@@ -6,10 +6,9 @@
 // destroys the images).
 #pragma once
 
-#include <vector>
-
 #include <QIcon>
 #include <QPixmap>
+#include <vector>
 
 #include "vcl/controls.h"
 #include "win/types.h"
@@ -18,7 +17,7 @@ struct HIMAGELIST__;
 using HIMAGELIST = HIMAGELIST__*;
 
 class TImageList {
-public:
+  public:
     TImageList(int width = 16, int height = 16);
     ~TImageList();
     TImageList(const TImageList&) = delete;
@@ -45,7 +44,7 @@ public:
     // The list behind a handle, or null.
     static TImageList* FromHandle(HIMAGELIST handle);
 
-private:
+  private:
     const std::vector<QPixmap>& Images() const;
 
     int width_;

@@ -8,13 +8,12 @@
 // width: with an extent wider than the box the box scrolls sideways.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
-
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "vcl/controls.h"
 #include "win/user.h"
@@ -28,19 +27,19 @@ constexpr UINT LB_GETHORIZONTALEXTENT = 0x0193;
 constexpr UINT LB_SETHORIZONTALEXTENT = 0x0194;
 
 class TLabel : public QLabel {
-public:
+  public:
     explicit TLabel(QWidget* parent);
     std::string Caption() const;
     void SetCaption(const std::string& caption);
     bool AutoSize() const { return auto_size_; }
     void SetAutoSize(bool auto_size);
 
-private:
+  private:
     bool auto_size_ = true;
 };
 
 class TButton : public QPushButton {
-public:
+  public:
     explicit TButton(QWidget* parent);
     std::string Caption() const;
     void SetCaption(const std::string& caption);
@@ -54,13 +53,13 @@ public:
 
     std::function<void()> OnClick;
 
-private:
+  private:
     void Clicked();
     int modal_result_ = 0;
 };
 
 class TListBox : public QListWidget {
-public:
+  public:
     explicit TListBox(QWidget* parent);
     ~TListBox() override;
 
@@ -90,21 +89,21 @@ public:
 
     std::function<void()> OnClick;
 
-protected:
+  protected:
     // Called after the font has changed (the class library's font-changed notification).
     virtual void FontChanged() {}
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     // Receives what SendMessageA brings and hands it to Perform as the message it was.
     class Target final : public winplat::ListTarget {
-    public:
+      public:
         explicit Target(TListBox* owner) : owner_(owner) {}
         LRESULT AddString(std::string_view text) override;
         void ResetContent() override;
         LRESULT GetCount() const override;
 
-    private:
+      private:
         TListBox* owner_;
     };
 

@@ -46,7 +46,8 @@ constexpr DWORD SFGAO_FOLDER = 0x20000000;
 constexpr DWORD SFGAO_FILESYSTEM = 0x40000000;
 constexpr DWORD SFGAO_HASSUBFOLDER = 0x80000000;
 
-DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR path, DWORD file_attributes, SHFILEINFOA* info, UINT info_size, UINT flags);
+DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR path, DWORD file_attributes, SHFILEINFOA* info,
+                                UINT info_size, UINT flags);
 BOOL WINAPI DestroyIcon(HICON icon);
 
 // The pictures of the system image list, by index.

@@ -1,0 +1,225 @@
+// Imprint as a user runs it: the real program in a child process on a fresh machine (ACL.OCX
+// registered, drive T:, real accounts), its exact output bytes, exit code and the descriptors it
+// leaves.
+#include <algorithm>
+
+#include "rtl/sysutils.h"
+#include "worker_fixture.h"
+
+namespace workertest {
+namespace {
+
+const std::string kHelp =
+    "Switch: /S <Snapshot|Library/Snapshot>. Snapshot file to be applied.\r\n"
+    "Switch: /P <\"P1\",\"P2\"...\"Pn\">. Values to be passed to a parameterised snapshot.\r\n"
+    "Switch: /D <Start Directory>. Start point for the snapshot application.\r\n"
+    "Switch: /M <Replace|Add|Delete>. How the snapshot is applied.\r\n"
+    "Switch: /T <All|Errors|None>. The types of messages that will be printed.\r\n"
+    "Switch: /O <Filename>. All output will be redirected to this file.\r\n";
+const std::string kPrompt = "\n\rHit <Enter> to Continue.";
+
+std::string Error(const std::string& message) { return "imprint: " + message + "\n\r\r\n"; }
+std::string Refused(const std::string& message) { return Error(message) + kHelp + kPrompt; }
+
+class Imprint : public WorkerMachine {
+protected:
+    void SetUp() override {
+        WorkerMachine::SetUp();
+        pc_lower_ = LowerCase(pc_);
+        MakeDir("Snaps");
+        MakeDir("Data");
+        MakeFile("Data/f.txt", "x");
+        ASSERT_EQ(WriteDacl(Nt("Data\\f.txt"), {{0, 0, kFullControl, kEveryone}}), 0u);
+        Put("Snaps/plain.snp", {"I|1", "F|\\f.txt", "A|" + Account("alice") + "|-R------", "E|"});
+        Put("Snaps/param2.snp", {"I|1|$0=Owner|$1=Reader", "F|\\f.txt", "A|$0|-------A",
+                                 "A|$1|-R------", "E|"});
+        Put("Snaps/gone.snp", {"I|2", "F|\\gone.txt", "A|Everyone|-------A", "E|", "F|\\f.txt",
+                               "A|" + Account("bob") + "|-R------", "E|"});
+        Put("Snaps/lib.slb", {"I|1|Team rights", "F|plain.snp|The plain one"});
+        Put("Snaps/bad.slb", {"I|1|Broken", "Q|plain.snp|not an entry"});
+        Put("Snaps/nonumber.snp", {"I|many", "E|"});
+    }
+    void Put(const std::string& relative, const std::vector<std::string>& lines) const {
+        std::string text;
+        for (const auto& l : lines) text += l + "\r\n";
+        MakeFile(relative, text);
+    }
+    ToolRun Run(std::vector<std::string> args, const std::string& input = "") const {
+        args.insert(args.begin(), Tool("imprint"));
+        return RunTool(args, input);
+    }
+    // The information block of a run, as written at the status level.
+    static std::string Info(const std::string& snap, int entries, const std::string& dir,
+                            const std::string& mode) {
+        return "Snapshot    : " + snap + "\n\rFile Entries: " + std::to_string(entries) +
+               "\n\rDirectory   : " + dir + "\n\rApply Mode  : " + mode + "\n\r\r\n";
+    }
+
+    std::string pc_lower_;
+};
+
+const std::string kPlain = "t:\\snaps\\plain.snp";
+const std::string kData = "t:\\data";
+
+TEST_F(Imprint, CommandLinesAndTheirOutput) {
+    const std::string param2 = "t:\\snaps\\param2.snp";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        // No arguments: the help text only, since nothing is logged before the switches are read.
+        {{}, kHelp + kPrompt},
+        {{"/?"}, Refused("Apply Snaphot Help")},
+        {{"-s", kPlain}, Refused("Unknown switch.")},
+        {{"/X", "1"}, Refused("Unknown switch.")},
+        {{"/"}, Refused("Unknown switch.")},
+        {{"/D"}, Refused("Directory could not be found.")},
+        {{"/D", "t:\\nowhere"}, Refused("Directory could not be found.")},
+        {{"/M", "adding"}, Refused("Invalid Mode.")},
+        {{"/M", "add "}, Refused("Invalid Mode.")},
+        {{"/T", "loud"}, Refused("Invalid Logging Level.")},
+        {{"/P", Account("alice")}, Refused("The /P switch must follow the /S switch.")},
+        {{"/S", "t:\\snaps\\bad.slb/plain.snp"}, Refused("Invalid Snapshot Library.")},
+        {{"/S", "t:\\snaps\\lib.slb/other.snp"}, Refused("Snapshot not found in library.")},
+        {{"/S", "t:\\snaps\\missing.snp"},
+         Refused("Snapshot file could not be found or was wrong format.")},
+        {{"/S"}, Refused("Snapshot file could not be found or was wrong format.")},
+        {{"/S", param2, "/P", Account("alice")}, Refused("Incorrect number of parameters.")},
+        {{"/S", param2, "/D", kData, "/M", "add"}, Refused("Incorrect number of parameters.")},
+        {{"/S", param2, "/P", Account("alice") + ",alice"},
+         Refused("No domain supplied or could not contact PDC. - alice")},
+        {{"/S", param2, "/P", Account("alice") + "," + pc_ + "\\nobody"},
+         Refused("Account could not be verified - " + pc_lower_ + "\\nobody")},
+        // A blank after the comma belongs to the next account, and " PC" is no domain.
+        {{"/S", param2, "/P", Account("alice") + ", " + Account("bob")},
+         Refused("No domain supplied or could not contact PDC. -  " + pc_lower_ + "\\bob")},
+        // Nothing is applied without a snapshot, a start directory or a mode.
+        {{"/S", kPlain, "/D", kData}, Refused("Invalid Mode.")},
+        {{"/S", kPlain, "/M", "add"}, Refused("Directory could not be found.")},
+        {{"/D", kData, "/M", "add"}, Refused("Snapshot file could not be found or was wrong format.")},
+        // Only the first error is reported; none suppresses the error line, not the help.
+        {{"/M", "x", "/T", "y"}, Refused("Invalid Mode.")},
+        {{"/T", "none", "/M", "x"}, kHelp + kPrompt},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        SCOPED_TRACE("imprint " + line);
+        const ToolRun run = Run(c.args);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+    }
+    // None of these touched the file.
+    EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), (std::vector<Ace>{{0, 0, kFullControl, kEveryone}}));
+}
+
+TEST_F(Imprint, RunsAtEachLogLevel) {
+    const std::string bob = "t:\\data\\gone.txt";
+    const std::string tail = "Applied snapshot t:\\snaps\\gone.snp\r\n"
+                             "1 files successfully processed out of 2.\r\n";
+    struct Case {
+        std::vector<std::string> level;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{}, Info("gone.snp", 2, kData, "add") + "File 1 of 2 - t:\\data\\gone.txt\r\n" +
+                 "Error :t:\\data\\gone.txt\r\n" + "File 2 of 2 - t:\\data\\f.txt\r\n" + tail},
+        {{"/T", "all"}, Info("gone.snp", 2, kData, "add") + "File 1 of 2 - t:\\data\\gone.txt\r\n" +
+                            "Error :t:\\data\\gone.txt\r\n" + "File 2 of 2 - t:\\data\\f.txt\r\n" + tail},
+        {{"/T", "status"}, Info("gone.snp", 2, kData, "add") + "Error :t:\\data\\gone.txt\r\n" + tail},
+        {{"/T", "errors"}, "Error :t:\\data\\gone.txt\r\n"},
+        {{"/T", "none"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level.empty() ? "default" : c.level[1]);
+        ASSERT_EQ(WriteDacl(Nt("Data\\f.txt"), {{0, 0, kFullControl, kEveryone}}), 0u);
+        std::vector<std::string> args = c.level;
+        for (const char* a : {"/S", "t:\\snaps\\gone.snp", "/D", "t:\\data", "/M", "add"})
+            args.push_back(a);
+        const ToolRun run = Run(args);
+        EXPECT_EQ(run.exit_code, 0) << "a failed item does not change the exit code";
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")),
+                  (std::vector<Ace>{{0, 0, kFullControl, kEveryone}, {0, 0, 0x120089, Sid("bob")}}));
+    }
+}
+
+TEST_F(Imprint, UpperCaseSwitchesAndValuesAndALibraryEntry) {
+    const ToolRun run = Run({"/snapshot", "T:\\SNAPS\\LIB.SLB/PLAIN.SNP", "/d", "T:\\Data", "/Mode",
+                             "REPLACE", "/t", "STATUS"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "Using library lib.slb.\n\rDescription - Team rights.\n\r\r\n" +
+                           Info("plain.snp", 1, kData, "replace") +
+                           "Applied snapshot t:\\snaps\\plain.snp\r\n"
+                           "1 files successfully processed out of 1.\r\n");
+    EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), (std::vector<Ace>{{0, 0, 0x120089, Sid("alice")}}));
+
+    // A later /S forgets the library of an earlier one.
+    const ToolRun again = Run({"/S", "t:\\snaps\\lib.slb/plain.snp", "/S", kPlain, "/D", kData,
+                               "/M", "add", "/T", "status"});
+    EXPECT_EQ(again.out.find("Using library"), std::string::npos) << again.out;
+}
+
+TEST_F(Imprint, ParametersAreVerifiedAndApplied) {
+    const ToolRun run = Run({"/S", "t:\\snaps\\param2.snp", "/P",
+                             Account("alice") + "," + Account("bob"), "/D", kData, "/M", "replace",
+                             "/T", "errors"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), (std::vector<Ace>{{0, 0, kFullControl, Sid("alice")},
+                                                              {0, 0, 0x120089, Sid("bob")}}));
+}
+
+TEST_F(Imprint, OutputGoesToTheLogFileAndThePromptToTheConsole) {
+    MakeFile("log.txt", "an old log\r\n");
+    const ToolRun run = Run({"/O", "t:\\log.txt", "/S", kPlain, "/D", kData, "/M", "add"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFile("log.txt"), Info("plain.snp", 1, kData, "add") +
+                                       "File 1 of 1 - t:\\data\\f.txt\r\n"
+                                       "Applied snapshot t:\\snaps\\plain.snp\r\n"
+                                       "1 files successfully processed out of 1.\r\n");
+
+    const ToolRun refused = Run({"/O", "t:\\log.txt", "/M", "adding"});
+    EXPECT_EQ(refused.out, kPrompt);
+    EXPECT_EQ(ReadFile("log.txt"), Error("Invalid Mode.") + kHelp);
+
+    // A dash is no switch: the file is neither deleted nor written.
+    const ToolRun dash = Run({"-o", "t:\\log.txt"});
+    EXPECT_EQ(dash.out, Refused("Unknown switch."));
+    EXPECT_EQ(ReadFile("log.txt"), Error("Invalid Mode.") + kHelp);
+}
+
+TEST_F(Imprint, EnterOrTheEndOfInputEndsThePrompt) {
+    for (const std::string input : {"", "\n", "some words\nmore\n"}) {
+        const ToolRun run = Run({"/?"}, input);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.out, Refused("Apply Snaphot Help"));
+    }
+}
+
+// A library or header that cannot be read at all is no command-line error: the program ends with
+// the message and exit code 1.
+TEST_F(Imprint, UnreadableFilesEndTheProgramWithExitCodeOne) {
+    struct Case {
+        std::string value;
+        std::string message_part;
+    };
+    const std::vector<Case> cases = {
+        {"t:\\snaps\\nolib.slb/plain.snp", "t:\\snaps\\nolib.slb"},
+        {"t:\\snaps\\nonumber.snp", "many"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const ToolRun run = Run({"/S", c.value, "/D", kData, "/M", "add"});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("imprint: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace workertest

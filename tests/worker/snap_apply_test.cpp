@@ -1,0 +1,237 @@
+// The apply pass on real files, checked by reading the stored descriptors back.
+#include <functional>
+#include <map>
+
+#include "engine/snap_thread.h"
+#include "worker_fixture.h"
+
+namespace workertest {
+namespace {
+
+// Collects the console reports (called on the worker while the test's thread waits).
+class Collect final : public TSnapReporter {
+public:
+    bool Console() const override { return true; }
+    void ShowCreateStart() override {}
+    void ShowProcessStart(std::uint8_t, std::int32_t) override {}
+    void UpdateProgress(const std::string& item, std::int32_t, std::int32_t) override {
+        progress.push_back(item);
+    }
+    void ShowFailedItem(const std::string& text) override { failed.push_back(text); }
+    void ShowInvalidFormat() override { invalid = true; }
+    void ShowSummary(const std::string& first, const std::string& second) override {
+        summary = {first, second};
+    }
+    std::vector<std::string> progress, failed, summary;
+    bool invalid = false;
+};
+
+// Masks the control writes, as NT defines them.
+constexpr DWORD kFileRead = 0x120089;
+constexpr DWORD kFileReadWrite = 0x12019F;
+constexpr DWORD kDirRead = 0x1200A9;         // read and traverse, as a test's own entry
+constexpr DWORD kGenericRead = 0x80000000;   // on the file-inherit entry of a directory
+constexpr DWORD kGenericAll = 0x10000000;
+constexpr BYTE kInheritAll = 3;     // object and container inherit
+constexpr BYTE kFileInherit = 9;    // object inherit, inherit only
+constexpr BYTE kDirEntry = 2;       // container inherit
+
+class ApplyPass : public WorkerMachine {
+protected:
+    void SetUp() override {
+        WorkerMachine::SetUp();
+        MakeDir("Proj");
+        MakeFile("Proj/f.txt", "x");
+        ASSERT_EQ(WriteDacl(Nt("Proj"), ProjDacl()), 0u);
+        ASSERT_EQ(WriteDacl(Nt("Proj\\f.txt"), FileDacl()), 0u);
+    }
+    std::vector<Ace> ProjDacl() { return {{0, kInheritAll, kFullControl, kEveryone}, {0, kInheritAll, kDirRead, Sid("bob")}}; }
+    std::vector<Ace> FileDacl() { return {{0, 0, kFullControl, kEveryone}, {0, 0, kFileRead, Sid("bob")}}; }
+
+    void WriteSnapshot(const std::vector<std::string>& lines) const {
+        std::string text;
+        for (const auto& l : lines) text += l + "\r\n";
+        MakeFile("snap.snp", text);
+    }
+    // Runs the apply pass on the main thread's waiting console starter.
+    bool Apply(std::uint8_t mode, const std::string& base = "T:\\Proj",
+               const TStringList* params = nullptr) {
+        TAccessList acl;
+        return StartSnapshotApply("T:\\snap.snp", base, mode, acl, params, true, nullptr);
+    }
+    // The console starter reports through its own logger; these tests look at descriptors, and
+    // at the reports through a reporter of their own where they matter.
+    bool ApplyReporting(std::uint8_t mode, Collect& collect, const std::string& base = "T:\\Proj",
+                        const TStringList* params = nullptr) {
+        TAccessList acl;
+        return StartSnapshotApply("T:\\snap.snp", base, mode, acl, params, false, &collect);
+    }
+};
+
+TEST_F(ApplyPass, ReplaceAddAndDeleteChangeTheStoredDescriptors) {
+    WriteSnapshot({"I|2", "D|", "A|" + Account("alice") + "|-R------|-R------", "E|", "F|\\f.txt",
+                   "A|" + Account("bob") + "|-RW-----", "A|" + Account("alice") + "|-------A", "E|"});
+    const std::string alice = Sid("alice"), bob = Sid("bob");
+    struct Case {
+        std::uint8_t mode;
+        std::vector<Ace> proj;
+        std::vector<Ace> file;
+    };
+    const std::vector<Case> cases = {
+        // Replace: exactly the snapshot's accounts, in its order.
+        {1,
+         {{0, kFileInherit, kGenericRead, alice}, {0, kDirEntry, kFileRead, alice}},
+         {{0, 0, kFileReadWrite, bob}, {0, 0, kFullControl, alice}}},
+        // Add: bob's entry changes, alice is added, Everyone stays.
+        {2,
+         {{0, kInheritAll, kFullControl, kEveryone}, {0, kInheritAll, kDirRead, bob},
+          {0, kFileInherit, kGenericRead, alice}, {0, kDirEntry, kFileRead, alice}},
+         {{0, 0, kFullControl, kEveryone}, {0, 0, kFileReadWrite, bob}, {0, 0, kFullControl, alice}}},
+        // Delete: bob's entries go; alice, who is not on the items, changes nothing.
+        {3,
+         {{0, kInheritAll, kFullControl, kEveryone}, {0, kInheritAll, kDirRead, bob}},
+         {{0, 0, kFullControl, kEveryone}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        ASSERT_EQ(WriteDacl(Nt("Proj"), ProjDacl()), 0u);
+        ASSERT_EQ(WriteDacl(Nt("Proj\\f.txt"), FileDacl()), 0u);
+        Collect collect;
+        EXPECT_TRUE(ApplyReporting(c.mode, collect));
+        EXPECT_EQ(ReadDacl(Nt("Proj")), c.proj);
+        EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), c.file);
+        EXPECT_TRUE(collect.failed.empty());
+        EXPECT_EQ(collect.summary, (std::vector<std::string>{
+                                       "Applied snapshot T:\\snap.snp",
+                                       "2 files successfully processed out of 2."}));
+        EXPECT_EQ(collect.progress, (std::vector<std::string>{"T:\\Proj", "T:\\Proj\\f.txt"}));
+    }
+}
+
+TEST_F(ApplyPass, PlaceholdersTakeTheParameterValues) {
+    WriteSnapshot({"I|1|$0=Owner", "F|\\f.txt", "A|$0|-R------", "E|"});
+    TStringList params;
+    params.Add("$0=" + Account("carol"));
+    EXPECT_TRUE(Apply(2, "T:\\Proj", &params));
+    EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")),
+              (std::vector<Ace>{{0, 0, kFullControl, kEveryone}, {0, 0, kFileRead, Sid("bob")},
+                                {0, 0, kFileRead, Sid("carol")}}));
+}
+
+// "T:" is the root of T:, and so is "T:\": the start directory's own item lands on T:\.
+TEST_F(ApplyPass, ADriveAloneMeansItsRoot) {
+    WriteSnapshot({"I|1", "D|", "A|" + Account("carol") + "|-------A|-------A", "E|"});
+    for (const std::string base : {"T:", "T:\\"}) {
+        SCOPED_TRACE(base);
+        ASSERT_EQ(WriteDacl("T:\\", {{0, kInheritAll, kFullControl, kEveryone}}), 0u);
+        EXPECT_TRUE(Apply(1, base));
+        EXPECT_EQ(ReadDacl("T:\\"), (std::vector<Ace>{{0, kFileInherit, kGenericAll, Sid("carol")},
+                                                       {0, kDirEntry, kFullControl, Sid("carol")}}));
+    }
+}
+
+// Every bad item is reported and left exactly as it was, in every mode; the good one is applied.
+TEST_F(ApplyPass, BadItemsAreReportedAndNothingElseIsTouched) {
+    MakeDir("outside");
+    ASSERT_EQ(WriteDacl(Nt("outside"), {{0, kInheritAll, kFullControl, kEveryone}}), 0u);
+    const std::vector<std::string> dirs = {"ok", "short", "param", "unknown", "fields", "dir"};
+    for (const auto& d : dirs) MakeDir("Proj/" + d);
+    MakeFile("Proj/file.txt");
+    MakeFile("Proj/noend.txt");
+    const std::string alice = Account("alice");
+    WriteSnapshot({
+        "I|10",
+        "D|\\..\\outside", "A|" + alice + "|-------A|-------A", "E|",       // leaves the start
+        "D|\\ok", "A|" + alice + "|-------A|-------A", "E|",                 // the good one
+        "F|\\noend.txt", "A|" + alice + "|-------A",                         // failed at create
+        "D|\\short", "A|" + alice + "|-R---|-R------", "E|",                 // 5 letters
+        "D|\\param", "A|$1|-R------|-R------", "E|",                         // $1 has no value
+        "D|\\unknown", "A|" + pc_ + "\\nobody|-R------|-R------", "E|",      // no such account
+        "D|\\fields", "A|" + alice + "|-R------", "E|",                      // directory part missing
+        "D|\\file.txt", "A|" + alice + "|-------A|-------A", "E|",           // a file on disk
+        "F|\\dir", "A|" + alice + "|-------A", "E|",                         // a directory on disk
+        "D|\\ok\\", "A|" + alice + "|-------A|-------A", "E|",               // empty name
+    });
+    std::vector<std::string> untouched = {"outside", "Proj/noend.txt", "Proj/file.txt"};
+    for (const auto& d : dirs) {
+        if (d != "ok") untouched.push_back("Proj/" + d);
+    }
+    for (std::uint8_t mode : {1, 2, 3}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        // Every item gets a descriptor of its own first, so "untouched" means the same bytes.
+        for (const auto& path : untouched) ASSERT_EQ(WriteDacl(Nt(path), {{0, 0, kFullControl, Sid("bob")}}), 0u);
+        ASSERT_EQ(WriteDacl(Nt("Proj\\ok"), {{0, kInheritAll, kFullControl, Sid("bob")}}), 0u);
+        std::map<std::string, std::string> before;
+        for (const auto& path : untouched) before[path] = StoredDescriptor(Linux(path));
+
+        Collect collect;
+        EXPECT_TRUE(ApplyReporting(mode, collect));
+
+        for (const auto& path : untouched) EXPECT_EQ(StoredDescriptor(Linux(path)), before[path]) << path;
+        EXPECT_EQ(collect.failed,
+                  (std::vector<std::string>{"T:\\Proj\\..\\outside", "T:\\Proj\\short", "T:\\Proj\\param",
+                                            "T:\\Proj\\unknown", "T:\\Proj\\fields",
+                                            "T:\\Proj\\file.txt", "T:\\Proj\\dir", "T:\\Proj\\ok\\"}));
+        EXPECT_EQ(collect.summary[1], "1 files successfully processed out of 10.");
+        const std::vector<Ace> ok = ReadDacl(Nt("Proj\\ok"));
+        if (mode == 3) {
+            EXPECT_EQ(ok, (std::vector<Ace>{{0, kInheritAll, kFullControl, Sid("bob")}}));
+        } else {
+            EXPECT_NE(ok, (std::vector<Ace>{{0, kInheritAll, kFullControl, Sid("bob")}}));
+        }
+    }
+}
+
+// A replace that fails partway (here the file system refuses a descriptor that large) puts the
+// item's list back as it was.
+TEST_F(ApplyPass, AReplaceThatFailsPartwayRestoresTheItem) {
+    const std::vector<std::string> many = AddUsers("member", 200);
+    std::vector<std::string> lines = {"I|1", "F|\\f.txt"};
+    for (const auto& account : many) lines.push_back("A|" + account + "|-R------");
+    lines.push_back("E|");
+    WriteSnapshot(lines);
+    const std::string stored = StoredDescriptor(Linux("Proj/f.txt"));
+
+    Collect collect;
+    EXPECT_TRUE(ApplyReporting(1, collect));
+    if (collect.failed.empty()) GTEST_SKIP() << "this file system holds a descriptor of 200 entries";
+    EXPECT_EQ(collect.failed, std::vector<std::string>{"T:\\Proj\\f.txt"});
+    EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), FileDacl());
+    EXPECT_EQ(StoredDescriptor(Linux("Proj/f.txt")), stored);
+    EXPECT_EQ(collect.summary[1], "0 files successfully processed out of 1.");
+}
+
+TEST_F(ApplyPass, AnInvalidHeaderAppliesNothingAndCountsNothing) {
+    WriteSnapshot({"i|1", "F|\\f.txt", "A|" + Account("alice") + "|-------A", "E|"});
+    Collect collect;
+    EXPECT_TRUE(ApplyReporting(1, collect));
+    EXPECT_TRUE(collect.invalid);
+    EXPECT_EQ(collect.summary, (std::vector<std::string>{"Applied snapshot T:\\snap.snp",
+                                                         "0 files successfully processed out of 0."}));
+    EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), FileDacl());
+}
+
+TEST_F(ApplyPass, OnlyTheThreeModesAreAccepted) {
+    WriteSnapshot({"I|1", "F|\\f.txt", "E|"});
+    const std::string stored = ReadFile("snap.snp");
+    for (std::uint8_t mode : {0, 4}) {
+        TAccessList acl;
+        EXPECT_THROW(StartSnapshotApply("T:\\snap.snp", "T:\\Proj", mode, acl, nullptr, true), ESnapThreadError);
+    }
+    EXPECT_EQ(ReadFile("snap.snp"), stored);
+    EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), FileDacl());
+}
+
+// A snapshot that cannot be read ends the pass: reported, summarised, and the starter says so.
+TEST_F(ApplyPass, ASnapshotThatCannotBeReadFailsThePass) {
+    Collect collect;
+    TAccessList acl;
+    EXPECT_FALSE(StartSnapshotApply("T:\\missing.snp", "T:\\Proj", 1, acl, nullptr, false, &collect));
+    ASSERT_EQ(collect.failed.size(), 1u);
+    EXPECT_NE(collect.failed[0].find("T:\\missing.snp"), std::string::npos) << collect.failed[0];
+    EXPECT_EQ(collect.summary, (std::vector<std::string>{"Applied snapshot T:\\missing.snp",
+                                                         "0 files successfully processed out of 0."}));
+}
+
+}  // namespace
+}  // namespace workertest
