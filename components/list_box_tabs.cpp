@@ -38,12 +38,21 @@ TListBoxTabs::TListBoxTabs(QWidget* parent) : TListBox(parent) {
     dialog_base_x_ = GetDialogBaseUnits() & 0xFFFF;
 }
 
+int TListBoxTabs::DialogToPixels(int dialog_units, int base_x) {
+    // The integer product first, then the quarter.
+    return static_cast<int>(RoundHalfEven(dialog_units * base_x * 0.25));
+}
+
+int TListBoxTabs::PixelsToDialog(int pixels, int base_x) {
+    return base_x == 0 ? 0 : static_cast<int>(RoundHalfEven(pixels * 4.0 / base_x));
+}
+
 void TListBoxTabs::SetTabsDlg(const std::vector<int>& tabs) {
     tab_high_ = std::min(static_cast<int>(tabs.size()) - 1, 40);
     for (int i = 0; i <= tab_high_; ++i) {
         tabs_dlg_[static_cast<std::size_t>(i)] = tabs[static_cast<std::size_t>(i)];
-        tabs_pix_[static_cast<std::size_t>(i)] = static_cast<int>(
-            RoundHalfEven(tabs[static_cast<std::size_t>(i)] * dialog_base_x_ * 0.25));
+        tabs_pix_[static_cast<std::size_t>(i)] =
+            DialogToPixels(tabs[static_cast<std::size_t>(i)], dialog_base_x_);
     }
     HandStops();
 }
@@ -52,8 +61,7 @@ void TListBoxTabs::SetTabsPix(const std::vector<int>& tabs) {
     tab_high_ = std::min(static_cast<int>(tabs.size()) - 1, 40);
     for (int i = 0; i <= tab_high_; ++i) {
         int pix = tabs[static_cast<std::size_t>(i)];
-        tabs_dlg_[static_cast<std::size_t>(i)] =
-            dialog_base_x_ == 0 ? 0 : static_cast<int>(RoundHalfEven(pix * 4.0 / dialog_base_x_));
+        tabs_dlg_[static_cast<std::size_t>(i)] = PixelsToDialog(pix, dialog_base_x_);
         tabs_pix_[static_cast<std::size_t>(i)] = pix;
     }
     HandStops();

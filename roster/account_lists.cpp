@@ -15,6 +15,23 @@ constexpr DWORD kLogonsPreferred = 65536;
 enum class EnumKind { Users, UserGlobalGroups, UserLocalGroups, GlobalGroups, LocalGroups,
                       GroupUsers };
 
+// Pages through an enumeration: round(buffer, read) makes one call, add(buffer, read) takes what
+// an answered round brought. Rounds repeat while the answer is "more data"; a call without a
+// resume handle (`resumable` false) cannot complete a partial answer, so that one adds nothing.
+template <typename Round, typename Add>
+NET_API_STATUS EachRound(bool resumable, const Round& round, const Add& add) {
+    for (;;) {
+        NetBuffer buffer;
+        DWORD read = 0;
+        const NET_API_STATUS status = round(buffer, read);
+        if (status != NERR_Success && (!resumable || status != ERROR_MORE_DATA)) return status;
+        if (!buffer) read = 0;
+        add(buffer, read);
+        // A "more data" round that brought nothing would repeat forever.
+        if (status != ERROR_MORE_DATA || read == 0) return status;
+    }
+}
+
 // Users, groups of a server, groups of a user and users of a group: one system call per round,
 // repeated with the resume handle while the answer is "more data".
 NET_API_STATUS EnumNamesToList(EnumKind kind, LPCSTR server, LPCSTR name, BOOL bListBox,
@@ -26,53 +43,39 @@ NET_API_STATUS EnumNamesToList(EnumKind kind, LPCSTR server, LPCSTR name, BOOL b
                           kind == EnumKind::UserLocalGroups || kind == EnumKind::GroupUsers;
     if (has_name) AnsiToWide(wname, name);
 
+    const bool resumable =
+        kind != EnumKind::UserGlobalGroups && kind != EnumKind::UserLocalGroups;
     DWORD resume = 0;
     DWORD_PTR resume_ptr = 0;
-    for (;;) {
-        NetBuffer buffer;
-        DWORD read = 0;
+    const auto round = [&](NetBuffer& buffer, DWORD& read) -> NET_API_STATUS {
         DWORD total = 0;
-        NET_API_STATUS status = 0;
         switch (kind) {
             case EnumKind::Users:
-                status = NetUserEnum(wserver.data(), 0, FILTER_NORMAL_ACCOUNT, buffer.out(),
-                                     kEnumPreferred, &read, &total, &resume);
-                break;
+                return NetUserEnum(wserver.data(), 0, FILTER_NORMAL_ACCOUNT, buffer.out(),
+                                   kEnumPreferred, &read, &total, &resume);
             case EnumKind::UserGlobalGroups:
-                status = NetUserGetGroups(wserver.data(), wname.data(), 0, buffer.out(),
-                                          kEnumPreferred, &read, &total);
-                break;
+                return NetUserGetGroups(wserver.data(), wname.data(), 0, buffer.out(),
+                                        kEnumPreferred, &read, &total);
             case EnumKind::UserLocalGroups:
-                status = NetUserGetLocalGroups(wserver.data(), wname.data(), 0,
-                                               LG_INCLUDE_INDIRECT, buffer.out(), kEnumPreferred,
-                                               &read, &total);
-                break;
+                return NetUserGetLocalGroups(wserver.data(), wname.data(), 0, LG_INCLUDE_INDIRECT,
+                                             buffer.out(), kEnumPreferred, &read, &total);
             case EnumKind::GlobalGroups:
-                status = NetGroupEnum(wserver.data(), 0, buffer.out(), kEnumPreferred, &read,
-                                      &total, &resume_ptr);
-                break;
+                return NetGroupEnum(wserver.data(), 0, buffer.out(), kEnumPreferred, &read, &total,
+                                    &resume_ptr);
             case EnumKind::LocalGroups:
-                status = NetLocalGroupEnum(wserver.data(), 0, buffer.out(), kEnumPreferred, &read,
-                                           &total, &resume_ptr);
-                break;
+                return NetLocalGroupEnum(wserver.data(), 0, buffer.out(), kEnumPreferred, &read,
+                                         &total, &resume_ptr);
             case EnumKind::GroupUsers:
-                status = NetGroupGetUsers(wserver.data(), wname.data(), 0, buffer.out(),
-                                          kEnumPreferred, &read, &total, &resume_ptr);
-                break;
+                return NetGroupGetUsers(wserver.data(), wname.data(), 0, buffer.out(),
+                                        kEnumPreferred, &read, &total, &resume_ptr);
         }
-        if (!buffer) read = 0;
-        if (kind == EnumKind::UserGlobalGroups || kind == EnumKind::UserLocalGroups) {
-            // No resume handle: a partial answer cannot be completed, so it adds nothing.
-            if (status != NERR_Success) return status;
-        } else if (status != NERR_Success && status != ERROR_MORE_DATA) {
-            return status;
-        }
+        return ERROR_INVALID_PARAMETER;
+    };
+    return EachRound(resumable, round, [&](const NetBuffer& buffer, DWORD read) {
         // Every level-0 record of these calls is a single name pointer.
         const auto* names = buffer.as<LPWSTR>();
         for (DWORD i = 0; i < read; ++i) AddNameToList(names[i], bListBox, hwndList);
-        // A "more data" round that brought nothing would repeat forever.
-        if (status != ERROR_MORE_DATA || read == 0) return status;
-    }
+    });
 }
 
 enum class MemberView { Names, DomainAndNameMarked, UsersOnly };
@@ -85,15 +88,12 @@ NET_API_STATUS LocalMembersToList(MemberView view, LPCSTR server, LPCSTR group, 
     AnsiToWide(wgroup, group);
     const DWORD level = view == MemberView::DomainAndNameMarked ? 2 : 1;
     DWORD_PTR resume = 0;
-    for (;;) {
-        NetBuffer buffer;
-        DWORD read = 0;
+    const auto round = [&](NetBuffer& buffer, DWORD& read) {
         DWORD total = 0;
-        const NET_API_STATUS status =
-            NetLocalGroupGetMembers(wserver.data(), wgroup.data(), level, buffer.out(),
-                                    kMembersPreferred, &read, &total, &resume);
-        if (status != NERR_Success && status != ERROR_MORE_DATA) return status;
-        if (!buffer) read = 0;
+        return NetLocalGroupGetMembers(wserver.data(), wgroup.data(), level, buffer.out(),
+                                       kMembersPreferred, &read, &total, &resume);
+    };
+    return EachRound(true, round, [&](const NetBuffer& buffer, DWORD read) {
         for (DWORD i = 0; i < read; ++i) {
             if (level == 2) {
                 const auto& member = buffer.as<LOCALGROUP_MEMBERS_INFO_2>()[i];
@@ -113,8 +113,7 @@ NET_API_STATUS LocalMembersToList(MemberView view, LPCSTR server, LPCSTR group, 
                 AddNameToList(member.lgrmi1_name, bListBox, hwndList);
             }
         }
-        if (status != ERROR_MORE_DATA || read == 0) return status;
-    }
+    });
 }
 
 }  // namespace
@@ -175,16 +174,13 @@ ROSTER_API NET_API_STATUS WINAPI GetUserLogons(LPCSTR server, BOOL bListBox, HWN
     WideBuffer wserver;
     AnsiToWide(wserver, server);
     DWORD resume = 0;
-    for (;;) {
-        NetBuffer buffer;
-        DWORD read = 0;
+    const auto round = [&](NetBuffer& buffer, DWORD& read) {
         DWORD total = 0;
-        const NET_API_STATUS status = NetWkstaUserEnum(wserver.data(), 0, buffer.out(),
-                                                       kLogonsPreferred, &read, &total, &resume);
-        if (status != NERR_Success && status != ERROR_MORE_DATA) return status;
-        if (!buffer) read = 0;
+        return NetWkstaUserEnum(wserver.data(), 0, buffer.out(), kLogonsPreferred, &read, &total,
+                                &resume);
+    };
+    return EachRound(true, round, [&](const NetBuffer& buffer, DWORD read) {
         const auto* logons = buffer.as<WKSTA_USER_INFO_0>();
         for (DWORD i = 0; i < read; ++i) AddNameToList(logons[i].wkui0_username, bListBox, hwndList);
-        if (status != ERROR_MORE_DATA || read == 0) return status;
-    }
+    });
 }

@@ -257,6 +257,12 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI
 GetVolumeInformationA(LPCSTR root, LPSTR volume_name, DWORD volume_name_size, LPDWORD serial_number,
                       LPDWORD max_component_length, LPDWORD file_system_flags,
                       LPSTR file_system_name, DWORD file_system_name_size) {
+    // A root is named with its trailing backslash; "C:" alone is refused, as NT refuses it.
+    if (root != nullptr) {
+        const std::size_t length = std::strlen(root);
+        if (length == 0 || (root[length - 1] != '\\' && root[length - 1] != '/'))
+            return Fail(ERROR_INVALID_NAME);
+    }
     const Root r = ResolveRoot(root);
     if (r.error != ERROR_SUCCESS) return Fail(r.error);
     struct stat st;

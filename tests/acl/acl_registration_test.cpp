@@ -121,13 +121,12 @@ TEST(AclRegistration, RegistersCreatesServesAndUnregisters) {
     TempMachine machine;
     const std::string folder = machine.MapDrive('T');
     ASSERT_EQ(machine::AddPrinter("LaserJet", ""), machine::Status::ok);
-    // The shared folders of classes exist on every installed system; what registration writes
-    // goes below them.
+    // A fresh machine has the shared folders of classes, as every installed system has; what
+    // registration writes goes below them, and unregistration leaves them standing.
     for (const char* shared : {"CLSID", "Interface", "TypeLib"}) {
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, shared, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &key, nullptr),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, shared, 0, KEY_READ, &key), ERROR_SUCCESS)
+            << shared;
         RegCloseKey(key);
     }
     const std::vector<std::string> clean = Registry();
@@ -220,6 +219,10 @@ TEST(AclRegistration, RegistersCreatesServesAndUnregisters) {
 
     ASSERT_EQ(RunTool({BRACKWELL_BIN_DIR "/regsvr", "/u", ModulePath()}, &output), 0) << output;
     EXPECT_EQ(Registry(), clean) << "unregistration removes every key registration wrote";
+    // Nothing is left to remove: the first step, the type library, fails and says so.
+    EXPECT_EQ(RunTool({BRACKWELL_BIN_DIR "/regsvr", "/u", ModulePath()}, &output), 1);
+    EXPECT_NE(output.find("returned 0x80040200"), std::string::npos) << output;
+    EXPECT_EQ(Registry(), clean);
 
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     winplat::ComRef<IDispatch> again;

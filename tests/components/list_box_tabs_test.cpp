@@ -30,6 +30,19 @@ TEST(TabbedTextWidth, TabsStopAtTheStopsOrTheirMultiples) {
         EXPECT_EQ(TabbedTextWidth(c.text, c.stops, 40, FiveEach), c.width) << c.text;
 }
 
+TEST(ListBoxTabs, ConversionsRoundHalvesToEven) {
+    struct Case {
+        int base, dialog, pixels;
+    } to_pixels[] = {{8, 10, 20}, {8, 20, 40}, {7, 10, 18}, {7, 6, 10}, {7, 2, 4}, {6, 3, 4}};
+    for (const Case& c : to_pixels)
+        EXPECT_EQ(TListBoxTabs::DialogToPixels(c.dialog, c.base), c.pixels)
+            << c.base << " " << c.dialog;
+    EXPECT_EQ(TListBoxTabs::PixelsToDialog(100, 8), 50);
+    EXPECT_EQ(TListBoxTabs::PixelsToDialog(7, 8), 4);  // 3.5
+    EXPECT_EQ(TListBoxTabs::PixelsToDialog(5, 8), 2);  // 2.5
+    EXPECT_EQ(TListBoxTabs::PixelsToDialog(5, 0), 0);  // no base unit: nothing to divide by
+}
+
 TEST(ListBoxTabs, StopsConvertBetweenDialogUnitsAndPixels) {
     TListBoxTabs box(nullptr);
     ASSERT_EQ(box.DialogBaseX(), 8);

@@ -111,6 +111,10 @@ TEST_F(DriveTest, VolumeErrors) {
     Dir("sub");
     EXPECT_EQ(Volume("Q:\\").error, ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(Volume("T:\\sub\\").error, ERROR_DIR_NOT_ROOT);
+    // A root is named with its backslash.
+    EXPECT_EQ(Volume("T:").error, ERROR_INVALID_NAME);
+    EXPECT_EQ(Volume("T:\\sub").error, ERROR_INVALID_NAME);
+    EXPECT_EQ(Volume("").error, ERROR_INVALID_NAME);
     char fs[4];
     SetLastError(0);
     EXPECT_FALSE(

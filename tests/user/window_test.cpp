@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/list_box.h"
 #include "win/kernel.h"
 #include "win/user.h"
 
@@ -11,23 +12,6 @@ namespace {
 
 using winplat::WindowClass;
 using winplat::WindowRegistration;
-
-// A box that keeps its items, optionally refusing items beyond a capacity.
-class Box final : public winplat::ListTarget {
-public:
-    explicit Box(std::size_t capacity = 1000) : capacity_(capacity) {}
-    LRESULT AddString(std::string_view text) override {
-        if (items.size() >= capacity_) return -1;
-        items.emplace_back(text);
-        return static_cast<LRESULT>(items.size() - 1);
-    }
-    void ResetContent() override { items.clear(); }
-    LRESULT GetCount() const override { return static_cast<LRESULT>(items.size()); }
-    std::vector<std::string> items;
-
-private:
-    std::size_t capacity_;
-};
 
 LRESULT send(HWND hwnd, UINT msg, const char* text = nullptr) {
     return SendMessageA(hwnd, msg, 0, reinterpret_cast<LPARAM>(text));
@@ -43,7 +27,7 @@ class WindowMessages : public ::testing::TestWithParam<ClassCase> {};
 
 TEST_P(WindowMessages, AddCountAndResetReachTheTarget) {
     const ClassCase c = GetParam();
-    Box box;
+    ListItems box;
     WindowRegistration window(c.cls, box);
     EXPECT_EQ(send(window.handle(), c.add, "Alpha"), 0);
     EXPECT_EQ(send(window.handle(), c.add, "Beta"), 1);
@@ -58,7 +42,7 @@ TEST_P(WindowMessages, AddCountAndResetReachTheTarget) {
 
 TEST_P(WindowMessages, FailuresUseTheErrorValuesOfTheClass) {
     const ClassCase c = GetParam();
-    Box full(1);
+    ListItems full(1);
     WindowRegistration window(c.cls, full);
     EXPECT_EQ(send(window.handle(), c.add, "one"), 0);
     EXPECT_EQ(send(window.handle(), c.add, "two"), LB_ERRSPACE);
@@ -78,13 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(WindowHandles, AnUnregisteredHandleReachesNothing) {
-    Box first;
+    ListItems first;
     HWND stale;
     {
         WindowRegistration window(WindowClass::ListBox, first);
         stale = window.handle();
     }
-    Box second;
+    ListItems second;
     WindowRegistration other(WindowClass::ListBox, second);
     EXPECT_NE(other.handle(), stale);
     SetLastError(0);
@@ -96,7 +80,7 @@ TEST(WindowHandles, AnUnregisteredHandleReachesNothing) {
 }
 
 TEST(WindowHandles, OnlyTheOwnerThreadIsServed) {
-    Box box;
+    ListItems box;
     WindowRegistration window(WindowClass::ComboBox, box);
     LRESULT result = 0;
     DWORD error = 0;

@@ -35,6 +35,9 @@ class TListBoxTabs final : public TListBox {
     int TabHigh() const { return tab_high_; }
     int DialogBaseX() const { return dialog_base_x_; }
     int TextExtent(const std::string& text) const;
+    // The conversions of a stop for a horizontal dialog base unit (0: no conversion, 0).
+    static int DialogToPixels(int dialog_units, int base_x);
+    static int PixelsToDialog(int pixels, int base_x);
     void FitScrollWidth();
     void GrowScrollWidth(const std::string& text);
 
