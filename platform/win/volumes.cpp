@@ -2,10 +2,12 @@
 // Linux file system beneath the mapped folder.
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -144,7 +146,12 @@ bool ProbeDescriptorStore(const std::string& folder) {
         }
         if (fd < 0) named.clear();
     }
-    if (fd < 0) return readable;  // nothing can be created here; judge by reading alone
+    if (fd < 0) {
+        // Nothing can be created here: judge by reading alone, except on sysfs, which answers
+        // every read of a user attribute with "none stored" and refuses to store one.
+        struct statfs fs {};
+        return readable && !(statfs(folder.c_str(), &fs) == 0 && fs.f_type == SYSFS_MAGIC);
+    }
     constexpr char kProbe[] = "probe";
     const bool written = fsetxattr(fd, kDescriptorAttribute, kProbe, sizeof(kProbe) - 1, 0) == 0;
     const int write_error = errno;
