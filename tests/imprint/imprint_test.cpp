@@ -228,3 +228,25 @@ TEST_F(Imprint, UnreadableFilesEndTheProgramWithExitCodeOne) {
 
 }  // namespace
 }  // namespace workertest
+
+namespace workertest {
+namespace {
+
+// The console starter of the create pass, as the README runs it.
+TEST_F(Imprint, SnapshotCreateRecordsATreeFromTheConsole) {
+    const ToolRun usage = RunTool({Tool("snapshot-create"), "T:\\s.snp"});
+    EXPECT_EQ(usage.exit_code, 2);
+    EXPECT_EQ(usage.out, "");
+    EXPECT_NE(usage.err.find("Usage: snapshot-create SNAPSHOT STARTDIR [/R]"), std::string::npos);
+
+    const ToolRun run = RunTool({Tool("snapshot-create"), "T:\\Snaps\\data.snp", "T:\\Data", "/r"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out,
+              "Created snapshot for T:\\Data.\r\n2 files successfully processed out of 2.\r\n");
+    EXPECT_EQ(ReadFile("Snaps/data.snp"),
+              "I|2\r\nD|\r\nA|Everyone|-------A|-------A\r\nE|\r\nF|\\f.txt\r\n"
+              "A|Everyone|-------A\r\nE|\r\n");
+}
+
+}  // namespace
+}  // namespace workertest
