@@ -224,6 +224,12 @@ TEST_F(Imprint, UnreadableFilesEndTheProgramWithExitCodeOne) {
         EXPECT_EQ(run.err.rfind("imprint: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
     }
+    // So does a control that is not registered, once the switches are read.
+    ASSERT_EQ(RunTool({Tool("regsvr"), "/u", "/s", Tool("ACL.OCX")}).exit_code, 0);
+    const ToolRun run = Run({"/S", kPlain, "/D", kData, "/M", "add", "/T", "errors"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "imprint: Class not registered\n");
 }
 
 }  // namespace
