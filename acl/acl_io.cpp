@@ -8,11 +8,15 @@ namespace {
 constexpr DWORD kAceHeaderAndMask = 8;
 constexpr DWORD kMaxAclSize = 0xFFFC;  // AclSize is 16 bits and stays DWORD-aligned
 
+AclBlockAllocator g_blockAllocator = nullptr;
+
 DWORD RecordSize(const AceRecord& ace) {
     return kAceHeaderAndMask + static_cast<DWORD>(ace.sid.size() + ace.extra.size());
 }
 
 }  // namespace
+
+void SetAclBlockAllocatorForTesting(AclBlockAllocator allocator) { g_blockAllocator = allocator; }
 
 PSID AceSid(void* ace) { return static_cast<BYTE*>(ace) + kAceHeaderAndMask; }
 
@@ -68,7 +72,7 @@ DWORD BuildAcl(const AceList& aces, BYTE revision, LocalAcl& out) {
         largest = aceSize > largest ? aceSize : largest;
     }
     LocalAcl acl;
-    acl.reset(LocalAlloc(0, size));
+    acl.reset(g_blockAllocator ? g_blockAllocator(LMEM_FIXED, size) : LocalAlloc(LMEM_FIXED, size));
     if (!acl.get()) return ERROR_NOT_ENOUGH_MEMORY;
     if (!InitializeAcl(acl.get(), size, revision ? revision : ACL_REVISION)) return GetLastError();
 

@@ -41,5 +41,12 @@ std::vector<BYTE> SidBytes(PSID sid);
 // anything behind it stays in `extra`.
 DWORD ReadAces(PACL acl, AceList& aces);
 
-// A new list holding aces in order, with revision (ACL_REVISION when 0).
+// A new list holding aces in order, with revision (ACL_REVISION when 0). ERROR_NOT_ENOUGH_MEMORY
+// when its block cannot be had.
 DWORD BuildAcl(const AceList& aces, BYTE revision, LocalAcl& out);
+
+// Where BuildAcl takes the block of every list the control writes: LocalAlloc, unless a test put
+// something else here to make memory run out, which no real volume can make happen on demand.
+// nullptr puts LocalAlloc back. Not for the control's own use.
+using AclBlockAllocator = HLOCAL (*)(UINT flags, SIZE_T bytes);
+void SetAclBlockAllocatorForTesting(AclBlockAllocator allocator);

@@ -96,7 +96,7 @@ void TSnapThread::ApplySnapshotFile() {
     TStringList Lines;
     std::string Path;
     bool IsDir = false;
-    bool have_item = false;    // an item line stands since the last end line
+    bool have_item = false;   // an item line stands since the last end line
     bool path_valid = false;  // and its path stays inside the start directory
     while (!SnapText->Eof()) {
         std::string rest = SnapText->ReadLn();
@@ -217,6 +217,24 @@ bool TSnapThread::CheckAccountLines(bool IsDir, const TStringList& Lines) {
 }
 
 bool TSnapThread::ReplaceAccounts(bool IsDir, const TStringList& Lines) {
+    // An item that already holds exactly the snapshot's entries, in its order, is left alone:
+    // removing and adding them again would write the same entries twice per account.
+    try {
+        if (AccessList->Count() == Lines.Count()) {
+            bool same = true;
+            for (int i = 0; same && i < Lines.Count(); ++i) {
+                std::string account;
+                TRightsCode code = 0;
+                const auto index = static_cast<std::int16_t>(i);
+                same = ParseAccountLine(Lines.Strings(i), IsDir, account, code) &&
+                       static_cast<TRightsCode>(AccessList->GetRights(index)) == code &&
+                       SameAccountName(winplat::Utf16ToUtf8(AccessList->GetNames(index)), account);
+            }
+            if (same) return true;
+        }
+    } catch (...) {
+        return false;  // nothing was changed yet
+    }
     // The item's list as it was, to put back when a step below fails: a replace that stopped
     // halfway would leave the item with fewer rights than either the old list or the snapshot.
     SavedDacl saved;
@@ -265,7 +283,8 @@ bool TSnapThread::MergeAccounts(bool IsDir, const TStringList& Lines) {
             int found = -1;
             const int count = AccessList->Count();
             for (int k = 0; k < count; ++k) {
-                const auto name = winplat::Utf16ToUtf8(AccessList->GetNames(static_cast<std::int16_t>(k)));
+                const auto name =
+                    winplat::Utf16ToUtf8(AccessList->GetNames(static_cast<std::int16_t>(k)));
                 if (SameAccountName(name, account)) {
                     found = k;
                     break;
@@ -278,8 +297,10 @@ bool TSnapThread::MergeAccounts(bool IsDir, const TStringList& Lines) {
                     if (AclErrorNumber(e) != kDecodeFailed) return false;
                 }
             } else if (found >= 0) {
-                AccessList->SetRights(static_cast<std::int16_t>(found),
-                                      static_cast<std::int32_t>(code));
+                // An entry that already has the snapshot's code needs no write.
+                const auto index = static_cast<std::int16_t>(found);
+                if (static_cast<TRightsCode>(AccessList->GetRights(index)) != code)
+                    AccessList->SetRights(index, static_cast<std::int32_t>(code));
             } else if (Mode == 2) {
                 AccessList->AddItem(winplat::Utf8ToUtf16(account), static_cast<std::int32_t>(code));
             }

@@ -193,6 +193,10 @@ void Seed(sqlite3* db) {
     SetMeta(db, "hkcu", std::to_string(hkcu));
     KeyId classes = RegCreate(db, hklm, "SOFTWARE\\Classes", nullptr);
     SetMeta(db, "hkcr", std::to_string(classes));
+    // Every installed system has these folders of classes; registrations go below them and leave
+    // them standing when they are undone.
+    for (const char* shared : {"CLSID", "Interface", "TypeLib"})
+        RegCreate(db, classes, shared, nullptr);
 
     const std::string computer = ComputerNameFromHost();
     RegSetString(db, Hive::local_machine,

@@ -117,30 +117,28 @@ std::mutex g_names_mutex;
 std::unordered_map<uid_t, std::string> g_user_names;
 std::unordered_map<gid_t, std::string> g_group_names;
 
-std::string user_name(uid_t uid) {
+// The name of a Linux user or group from its id, looked up once per id; "" when it has none.
+template <typename Id, typename Entry>
+std::string cached_name(std::unordered_map<Id, std::string>& names, Id id,
+                        int (*lookup)(Id, Entry*, char*, std::size_t, Entry**),
+                        char* Entry::*member) {
     std::lock_guard lock(g_names_mutex);
-    auto found = g_user_names.find(uid);
-    if (found != g_user_names.end()) return found->second;
+    auto found = names.find(id);
+    if (found != names.end()) return found->second;
     std::string name;
     char buffer[4096];
-    passwd entry{};
-    passwd* result = nullptr;
-    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &result) == 0 && result)
-        name = result->pw_name;
-    return g_user_names[uid] = name;
+    Entry entry{};
+    Entry* result = nullptr;
+    if (lookup(id, &entry, buffer, sizeof buffer, &result) == 0 && result) name = result->*member;
+    return names[id] = name;
+}
+
+std::string user_name(uid_t uid) {
+    return cached_name(g_user_names, uid, getpwuid_r, &passwd::pw_name);
 }
 
 std::string group_name(gid_t gid) {
-    std::lock_guard lock(g_names_mutex);
-    auto found = g_group_names.find(gid);
-    if (found != g_group_names.end()) return found->second;
-    std::string name;
-    char buffer[4096];
-    group entry{};
-    group* result = nullptr;
-    if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &result) == 0 && result)
-        name = result->gr_name;
-    return g_group_names[gid] = name;
+    return cached_name(g_group_names, gid, getgrgid_r, &group::gr_name);
 }
 
 // The local account named like the Linux owner, else BUILTIN\Administrators (always for root).
@@ -294,10 +292,8 @@ template <typename Body>
 DWORD guarded(Body&& body) {
     try {
         return body();
-    } catch (const machine::Error&) {
-        return ERROR_BADDB;
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (...) {
+        return lookup_error();
     }
 }
 

@@ -92,6 +92,20 @@ std::optional<OpenKey> Resolve(HKEY h, LSTATUS& status) {
     return found;
 }
 
+// Runs a registry operation on the key behind a handle, guarded as Guard does. The body does not
+// run for a handle that does not resolve (its status is returned) or one opened without every
+// right in `needed` (ERROR_ACCESS_DENIED).
+template <typename F>
+LSTATUS OnKey(HKEY h, REGSAM needed, F&& f) {
+    return Guard([&]() -> LSTATUS {
+        LSTATUS status = ERROR_SUCCESS;
+        const std::optional<OpenKey> key = Resolve(h, status);
+        if (!key) return status;
+        if ((key->access & needed) != needed) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
+        return f(*key);
+    });
+}
+
 HKEY NewHandle(machine::KeyId key, REGSAM access) {
     Handles& t = Table();
     std::lock_guard lock(t.mutex);
@@ -142,23 +156,20 @@ WINPLAT_EXTERN_C WINPLAT_API LSTATUS WINAPI RegCreateKeyExA(
     if (!phkResult || !lpSubKey) return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
     *phkResult = nullptr;
     if (BadSubKey(lpSubKey)) return static_cast<LSTATUS>(ERROR_BAD_PATHNAME);
-    return Guard([&]() -> LSTATUS {
-        LSTATUS status = ERROR_SUCCESS;
-        auto parent = Resolve(hKey, status);
-        if (!parent) return status;
+    return OnKey(hKey, 0, [&](const OpenKey& parent) -> LSTATUS {
         bool created = false;
         machine::KeyId key;
         if (*lpSubKey) {
-            auto existing = machine::FindKey(parent->key, lpSubKey);
+            auto existing = machine::FindKey(parent.key, lpSubKey);
             if (existing) {
                 key = *existing;
             } else {
-                if (!(parent->access & KEY_CREATE_SUB_KEY))
+                if (!(parent.access & KEY_CREATE_SUB_KEY))
                     return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-                key = machine::CreateKey(parent->key, lpSubKey, &created);
+                key = machine::CreateKey(parent.key, lpSubKey, &created);
             }
         } else {
-            key = parent->key;
+            key = parent.key;
         }
         *phkResult = NewHandle(key, samDesired);
         if (lpdwDisposition) *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -172,11 +183,8 @@ WINPLAT_EXTERN_C WINPLAT_API LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSu
     if (!phkResult) return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
     *phkResult = nullptr;
     if (BadSubKey(lpSubKey)) return static_cast<LSTATUS>(ERROR_BAD_PATHNAME);
-    return Guard([&]() -> LSTATUS {
-        LSTATUS status = ERROR_SUCCESS;
-        auto parent = Resolve(hKey, status);
-        if (!parent) return status;
-        auto key = machine::FindKey(parent->key, Name(lpSubKey));
+    return OnKey(hKey, 0, [&](const OpenKey& parent) -> LSTATUS {
+        auto key = machine::FindKey(parent.key, Name(lpSubKey));
         if (!key) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
         *phkResult = NewHandle(*key, samDesired);
         return ERROR_SUCCESS;
@@ -197,12 +205,8 @@ WINPLAT_EXTERN_C WINPLAT_API LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpV
     if (!lpData && cbData) return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
     std::string name = Name(lpValueName);
     if (name.size() > kMaxValueName) return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
-    return Guard([&]() -> LSTATUS {
-        LSTATUS status = ERROR_SUCCESS;
-        auto key = Resolve(hKey, status);
-        if (!key) return status;
-        if (!(key->access & KEY_SET_VALUE)) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-        machine::SetValue(key->key, name, dwType,
+    return OnKey(hKey, KEY_SET_VALUE, [&](const OpenKey& key) -> LSTATUS {
+        machine::SetValue(key.key, name, dwType,
                           std::string_view(reinterpret_cast<const char*>(lpData), lpData ? cbData : 0));
         return ERROR_SUCCESS;
     });
@@ -213,12 +217,8 @@ WINPLAT_EXTERN_C WINPLAT_API LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR l
                                                              LPDWORD lpType, LPBYTE lpData,
                                                              LPDWORD lpcbData) {
     if (lpData && !lpcbData) return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
-    return Guard([&]() -> LSTATUS {
-        LSTATUS status = ERROR_SUCCESS;
-        auto key = Resolve(hKey, status);
-        if (!key) return status;
-        if (!(key->access & KEY_QUERY_VALUE)) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-        auto value = machine::GetValue(key->key, Name(lpValueName));
+    return OnKey(hKey, KEY_QUERY_VALUE, [&](const OpenKey& key) -> LSTATUS {
+        auto value = machine::GetValue(key.key, Name(lpValueName));
         if (!value) return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
         if (lpType) *lpType = value->type;
         return CopyData(value->data, lpData, lpcbData);
@@ -231,12 +231,8 @@ WINPLAT_EXTERN_C WINPLAT_API LSTATUS WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwInd
                                                           LPDWORD lpcchClass,
                                                           PFILETIME lpftLastWriteTime) {
     if (!lpName || !lpcchName) return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
-    return Guard([&]() -> LSTATUS {
-        LSTATUS status = ERROR_SUCCESS;
-        auto key = Resolve(hKey, status);
-        if (!key) return status;
-        if (!(key->access & KEY_ENUMERATE_SUB_KEYS)) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-        auto name = machine::SubKeyAt(key->key, dwIndex);
+    return OnKey(hKey, KEY_ENUMERATE_SUB_KEYS, [&](const OpenKey& key) -> LSTATUS {
+        auto name = machine::SubKeyAt(key.key, dwIndex);
         if (!name) return static_cast<LSTATUS>(ERROR_NO_MORE_ITEMS);
         if (!CopyName(*name, lpName, lpcchName)) return static_cast<LSTATUS>(ERROR_MORE_DATA);
         if (lpClass && lpcchClass && *lpcchClass > 0) lpClass[0] = '\0';
@@ -253,12 +249,8 @@ WINPLAT_EXTERN_C WINPLAT_API LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwInd
                                                           LPBYTE lpData, LPDWORD lpcbData) {
     if (!lpValueName || !lpcchValueName || (lpData && !lpcbData))
         return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
-    return Guard([&]() -> LSTATUS {
-        LSTATUS status = ERROR_SUCCESS;
-        auto key = Resolve(hKey, status);
-        if (!key) return status;
-        if (!(key->access & KEY_QUERY_VALUE)) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-        auto value = machine::ValueAt(key->key, dwIndex);
+    return OnKey(hKey, KEY_QUERY_VALUE, [&](const OpenKey& key) -> LSTATUS {
+        auto value = machine::ValueAt(key.key, dwIndex);
         if (!value) return static_cast<LSTATUS>(ERROR_NO_MORE_ITEMS);
         if (!CopyName(value->name, lpValueName, lpcchValueName))
             return static_cast<LSTATUS>(ERROR_MORE_DATA);
@@ -270,11 +262,8 @@ WINPLAT_EXTERN_C WINPLAT_API LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwInd
 WINPLAT_EXTERN_C WINPLAT_API LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
     if (!lpSubKey) return static_cast<LSTATUS>(ERROR_INVALID_PARAMETER);
     if (BadSubKey(lpSubKey)) return static_cast<LSTATUS>(ERROR_BAD_PATHNAME);
-    return Guard([&]() -> LSTATUS {
-        LSTATUS status = ERROR_SUCCESS;
-        auto key = Resolve(hKey, status);
-        if (!key) return status;
-        switch (machine::DeleteKey(key->key, lpSubKey)) {
+    return OnKey(hKey, 0, [&](const OpenKey& key) -> LSTATUS {
+        switch (machine::DeleteKey(key.key, lpSubKey)) {
             case machine::DeleteKeyResult::deleted: return ERROR_SUCCESS;
             case machine::DeleteKeyResult::not_found: return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
             case machine::DeleteKeyResult::has_subkeys:
@@ -286,23 +275,16 @@ WINPLAT_EXTERN_C WINPLAT_API LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSu
 
 WINPLAT_EXTERN_C WINPLAT_API LSTATUS WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) {
     if (BadSubKey(lpSubKey)) return static_cast<LSTATUS>(ERROR_BAD_PATHNAME);
-    return Guard([&]() -> LSTATUS {
-        LSTATUS status = ERROR_SUCCESS;
-        auto key = Resolve(hKey, status);
-        if (!key) return status;
-        return machine::DeleteTree(key->key, Name(lpSubKey))
+    return OnKey(hKey, 0, [&](const OpenKey& key) -> LSTATUS {
+        return machine::DeleteTree(key.key, Name(lpSubKey))
                    ? ERROR_SUCCESS
                    : static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
     });
 }
 
 WINPLAT_EXTERN_C WINPLAT_API LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
-    return Guard([&]() -> LSTATUS {
-        LSTATUS status = ERROR_SUCCESS;
-        auto key = Resolve(hKey, status);
-        if (!key) return status;
-        if (!(key->access & KEY_SET_VALUE)) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-        return machine::DeleteValue(key->key, Name(lpValueName))
+    return OnKey(hKey, KEY_SET_VALUE, [&](const OpenKey& key) -> LSTATUS {
+        return machine::DeleteValue(key.key, Name(lpValueName))
                    ? ERROR_SUCCESS
                    : static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
     });

@@ -2,10 +2,12 @@
 // Linux file system beneath the mapped folder.
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -144,7 +146,12 @@ bool ProbeDescriptorStore(const std::string& folder) {
         }
         if (fd < 0) named.clear();
     }
-    if (fd < 0) return readable;  // nothing can be created here; judge by reading alone
+    if (fd < 0) {
+        // Nothing can be created here: judge by reading alone, except on sysfs, which answers
+        // every read of a user attribute with "none stored" and refuses to store one.
+        struct statfs fs {};
+        return readable && !(statfs(folder.c_str(), &fs) == 0 && fs.f_type == SYSFS_MAGIC);
+    }
     constexpr char kProbe[] = "probe";
     const bool written = fsetxattr(fd, kDescriptorAttribute, kProbe, sizeof(kProbe) - 1, 0) == 0;
     const int write_error = errno;
@@ -257,6 +264,12 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI
 GetVolumeInformationA(LPCSTR root, LPSTR volume_name, DWORD volume_name_size, LPDWORD serial_number,
                       LPDWORD max_component_length, LPDWORD file_system_flags,
                       LPSTR file_system_name, DWORD file_system_name_size) {
+    // A root is named with its trailing backslash; "C:" alone is refused, as NT refuses it.
+    if (root != nullptr) {
+        const std::size_t length = std::strlen(root);
+        if (length == 0 || (root[length - 1] != '\\' && root[length - 1] != '/'))
+            return Fail(ERROR_INVALID_NAME);
+    }
     const Root r = ResolveRoot(root);
     if (r.error != ERROR_SUCCESS) return Fail(r.error);
     struct stat st;

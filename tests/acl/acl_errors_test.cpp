@@ -1,6 +1,7 @@
 // The control's errors as hosts see them: DISP_E_EXCEPTION with the control's code and fixed
 // description, and the thread's last error as the control left it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "acl_fixture.h"
@@ -65,11 +66,18 @@ TEST_F(AclErrors, PathsOffAnNtfsVolumeAre1008AndKeepTheLoadedObject) {
     const std::string file = MakeFile("kept.txt");
     ASSERT_EQ(WriteDacl(file, {{0, 0, 0x1200A9, alice_}}), ERROR_SUCCESS);
     machine::MapDrive('P', "/proc");  // a file system that cannot keep descriptors
+    // A drive without a medium: its folder is gone, so its volume cannot be read.
+    const std::string medium = Linux("medium");
+    ASSERT_EQ(::mkdir(medium.c_str(), 0755), 0);
+    machine::MapDrive('M', medium);
+    ASSERT_EQ(::rmdir(medium.c_str()), 0);
     Load(file, false);
     const std::vector<Entry> before = Entries();
+    // "T:" and "T:x" are no volume roots: the root of a path is its first three characters.
     for (const std::string& path :
          {std::string("\\\\server\\share\\dir"), std::string("P:\\"), std::string("P:\\self"),
-          std::string("Q:\\unmapped"), std::string("")}) {
+          std::string("Q:\\unmapped"), std::string(""), std::string("M:\\"),
+          std::string("M:\\dir"), std::string("T:"), std::string("T:kept.txt")}) {
         SCOPED_TRACE(path);
         ExpectError(Invoke(dispidSetPathName, DISPATCH_METHOD, {Arg::Text(path), Arg::Bool(true)}),
                     0x800A03F0, "Path is not NTFS", 1008);

@@ -1,12 +1,17 @@
 // The control's operations below COM where only they can be reached: a list whose size cannot be
-// read, and an object without any list.
+// read, an object without any list, and memory that runs out while a write builds its list.
 #include "acl_object.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
+#include <vector>
 
+#include "acl_ctrl.h"
+#include "acl_ids.h"
+#include "acl_io.h"
 #include "machine/accounts.h"
 #include "support/temp_machine.h"
 #include "win/kernel.h"
@@ -53,6 +58,180 @@ TEST(AclObject, RemovingFromAnObjectWithoutAListWritesNothing) {
               ERROR_SUCCESS);
     EXPECT_EQ(dacl, nullptr) << "everyone keeps full control";
     LocalFree(sd);
+}
+
+// The bytes of an object's stored list (empty when it has none or cannot be read).
+std::vector<BYTE> StoredDacl(const std::string& object, SE_OBJECT_TYPE type) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoA(object.c_str(), type, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              &dacl, nullptr, &sd) != ERROR_SUCCESS)
+        return {};
+    std::vector<BYTE> bytes;
+    if (dacl) {
+        const auto* b = reinterpret_cast<const BYTE*>(dacl);
+        bytes.assign(b, b + dacl->AclSize);
+    }
+    LocalFree(sd);
+    return bytes;
+}
+
+struct Raised {
+    HRESULT hr;
+    SCODE scode;
+    std::string description;
+    DWORD lastError;
+};
+
+// One call of the control's own dispatch interface; args as the caller writes them, left to right.
+Raised Call(IDispatch* acl, DISPID id, WORD flags, std::vector<VARIANT> args) {
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPID named = DISPID_PROPERTYPUT;
+    const bool put = flags == DISPATCH_PROPERTYPUT;
+    DISPPARAMS params{reversed.data(), put ? &named : nullptr, static_cast<UINT>(reversed.size()),
+                      put ? 1u : 0u};
+    VARIANT result;
+    VariantInit(&result);
+    EXCEPINFO excep{};
+    UINT argErr = 0;
+    SetLastError(0);
+    Raised out{};
+    out.hr = acl->Invoke(id, IID_NULL, 0, flags, &params, put ? nullptr : &result, &excep, &argErr);
+    out.lastError = GetLastError();
+    out.scode = excep.scode;
+    if (excep.bstrDescription) out.description = winplat::utf8_from_bstr(excep.bstrDescription);
+    SysFreeString(excep.bstrDescription);
+    SysFreeString(excep.bstrSource);
+    SysFreeString(excep.bstrHelpFile);
+    VariantClear(&result);
+    for (VARIANT& v : reversed) VariantClear(&v);
+    return out;
+}
+
+VARIANT Short(SHORT v) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_I2;
+    x.iVal = v;
+    return x;
+}
+VARIANT Long(LONG v) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_I4;
+    x.lVal = v;
+    return x;
+}
+VARIANT Text(const std::string& v) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_BSTR;
+    x.bstrVal = winplat::bstr_from_utf8(v);
+    return x;
+}
+VARIANT Bool(bool v) {
+    VARIANT x;
+    VariantInit(&x);
+    x.vt = VT_BOOL;
+    x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+    return x;
+}
+
+HLOCAL NoMemory(UINT, SIZE_T) { return nullptr; }
+
+// Memory runs out for every list the control builds while it lives.
+struct OutOfMemory {
+    OutOfMemory() { SetAclBlockAllocatorForTesting(&NoMemory); }
+    ~OutOfMemory() { SetAclBlockAllocatorForTesting(nullptr); }
+    OutOfMemory(const OutOfMemory&) = delete;
+    OutOfMemory& operator=(const OutOfMemory&) = delete;
+};
+
+TEST(AclObject, MemoryThatRunsOutInAWriteIsError7AndChangesNothing) {
+    TempMachine machine;
+    const std::string folder = machine.MapDrive('T');
+    machine::User user;
+    user.name = "alice";
+    ASSERT_EQ(machine::AddUser(machine::AccountRealm(machine::LocalComputer()), user, std::nullopt),
+              machine::Status::ok);
+    ASSERT_EQ(machine::AddPrinter("LaserJet", ""), machine::Status::ok);
+    ASSERT_EQ(::mkdir((folder + "/dir").c_str(), 0755), 0);
+    std::ofstream(folder + "/file.txt") << "x";
+
+    enum class Kind { Dir, File, Printer };
+    struct Case {
+        const char* what;
+        Kind kind;
+        DISPID member;
+        DWORD scode;
+        const char* description;
+        DWORD lastError;
+    } cases[] = {
+        {"directory add", Kind::Dir, dispidAddItem, 0x800A0007, "Failed to AddItem - Out of Memory",
+         0x800A0007},
+        {"directory rights", Kind::Dir, dispidRights, 0x800A0007,
+         "Failed to SetRights - Out of Memory", 0x800A0007},
+        {"file add", Kind::File, dispidAddItem, 0x800A0007, "Failed to AddItem - Out of Memory",
+         0x800A0007},
+        {"file rights", Kind::File, dispidRights, 0x800A0007, "Failed to SetRights - Out of Memory",
+         0x800A0007},
+        {"printer add", Kind::Printer, dispidAddItem, 0x800A0007,
+         "Failed to AddItem - Out of Memory", 0x800A0007},
+        {"printer rights", Kind::Printer, dispidRights, 0x800A0007,
+         "Failed to SetRights - Out of Memory", 0x800A0007},
+        // Removal tells no causes apart.
+        {"directory delete", Kind::Dir, dispidDeleteItem, 0x800A03E8,
+         "Failed to Remove Name during Permission change.", 1000},
+        {"printer delete", Kind::Printer, dispidDeleteItem, 0x800A03E8,
+         "Failed to Remove Name during Permission change.", 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAclCtrl ctrl;
+        IDispatch* acl = ctrl.GetIDispatch(FALSE);
+        const std::string object = c.kind == Kind::Dir    ? "T:\\dir"
+                                   : c.kind == Kind::File ? "T:\\file.txt"
+                                                          : "LaserJet";
+        const SE_OBJECT_TYPE type = c.kind == Kind::Printer ? SE_PRINTER : SE_FILE_OBJECT;
+        const Raised load = c.kind == Kind::Printer
+                                ? Call(acl, dispidSetPrinterName, DISPATCH_METHOD, {Text(object)})
+                                : Call(acl, dispidSetPathName, DISPATCH_METHOD,
+                                       {Text(object), Bool(c.kind == Kind::Dir)});
+        ASSERT_EQ(load.hr, S_OK) << load.description;
+        ASSERT_GT(ctrl.GetCount(), 0);
+        const std::vector<BYTE> stored = StoredDacl(object, type);
+        const std::string name = ctrl.GetNames(0);
+        const LONG rights = ctrl.GetRights(0);
+        const std::string details = ctrl.GetDetails(0);
+        const SHORT count = ctrl.GetCount();
+        const LONG code = c.kind == Kind::Printer ? 2 : 0x000F000F;
+        auto change = [&] {
+            if (c.member == dispidAddItem)
+                return Call(acl, dispidAddItem, DISPATCH_METHOD, {Text("alice"), Long(code)});
+            if (c.member == dispidRights)
+                return Call(acl, dispidRights, DISPATCH_PROPERTYPUT, {Short(0), Long(code)});
+            return Call(acl, dispidDeleteItem, DISPATCH_METHOD, {Short(0)});
+        };
+        Raised failed{};
+        {
+            OutOfMemory none;
+            failed = change();
+        }
+        EXPECT_EQ(failed.hr, DISP_E_EXCEPTION);
+        EXPECT_EQ(static_cast<DWORD>(failed.scode), c.scode);
+        EXPECT_EQ(failed.description, c.description);
+        EXPECT_EQ(failed.lastError, c.lastError);
+        EXPECT_EQ(StoredDacl(object, type), stored) << "nothing was written";
+        EXPECT_EQ(ctrl.GetCount(), count);
+        EXPECT_EQ(ctrl.GetNames(0), name);
+        EXPECT_EQ(ctrl.GetRights(0), rights);
+        EXPECT_EQ(ctrl.GetDetails(0), details);
+
+        // With memory back the same call goes through: only the allocation stood in its way.
+        const Raised retried = change();
+        EXPECT_EQ(retried.hr, S_OK) << retried.description;
+        EXPECT_NE(StoredDacl(object, type), stored);
+    }
 }
 
 }  // namespace

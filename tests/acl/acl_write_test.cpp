@@ -137,7 +137,9 @@ TEST_F(AclWrite, FileWritesLeaveOneAceForTheAccount) {
                                    {1, 0, 0x10000, alice_}}),
                   ERROR_SUCCESS);
         Load(file, false);
-        SetRights(IndexOf(pc_ + "\\alice"), c.code);
+        const std::vector<Entry> before = Entries();
+        const SHORT alice = IndexOf(pc_ + "\\alice");
+        SetRights(alice, c.code);
         std::vector<Ace> stored = c.stored;
         for (Ace& a : stored) {
             if (a.sid == "alice") a.sid = alice_;
@@ -145,7 +147,10 @@ TEST_F(AclWrite, FileWritesLeaveOneAceForTheAccount) {
         }
         EXPECT_EQ(ReadDacl(file), stored);
         const Entry expected{pc_ + "\\alice", c.entry.rights, c.entry.details};
-        EXPECT_EQ(Entries()[1], expected);
+        std::vector<Entry> after = before;
+        after[alice] = expected;
+        EXPECT_EQ(Entries(), after)
+            << "the rights get the file half; the other entries keep theirs";
         Load(file, false);
         EXPECT_EQ(Entries()[IndexOf(pc_ + "\\alice")], expected) << "reads back as written";
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -107,10 +109,28 @@ TEST_F(DriveTest, VolumeThatRefusesDescriptorsIsNamedByItsType) {
     EXPECT_EQ(v.flags & FS_PERSISTENT_ACLS, 0u);
 }
 
+TEST_F(DriveTest, VolumeThatReadsAsHavingNoDescriptorButStoresNoneIsNotNtfs) {
+    // sysfs answers a read of user.ntsd with "none stored", refuses every write of one, and lets
+    // nobody create a file to try on: reading alone would call it NTFS.
+    struct statfs fs {};
+    if (statfs("/sys", &fs) != 0 || fs.f_type != SYSFS_MAGIC) GTEST_SKIP() << "no sysfs at /sys";
+    ASSERT_EQ(getxattr("/sys", "user.ntsd", nullptr, 0), -1);
+    ASSERT_EQ(errno, ENODATA);
+    machine::MapDrive('Y', "/sys");
+    const VolumeFacts v = Volume("Y:\\");
+    ASSERT_TRUE(v.ok);
+    EXPECT_EQ(v.name, "SYSFS");
+    EXPECT_EQ(v.flags & FS_PERSISTENT_ACLS, 0u);
+}
+
 TEST_F(DriveTest, VolumeErrors) {
     Dir("sub");
     EXPECT_EQ(Volume("Q:\\").error, ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(Volume("T:\\sub\\").error, ERROR_DIR_NOT_ROOT);
+    // A root is named with its backslash.
+    EXPECT_EQ(Volume("T:").error, ERROR_INVALID_NAME);
+    EXPECT_EQ(Volume("T:\\sub").error, ERROR_INVALID_NAME);
+    EXPECT_EQ(Volume("").error, ERROR_INVALID_NAME);
     char fs[4];
     SetLastError(0);
     EXPECT_FALSE(

@@ -119,7 +119,8 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetLogicalDriveStringsA(DWORD buffer_l
 // network file systems, DRIVE_CDROM for iso9660/udf, DRIVE_REMOVABLE for vfat/msdos on removable
 // media, DRIVE_NO_ROOT_DIR for an unmapped letter, a missing folder or a path that is no root.
 WINPLAT_EXTERN_C WINPLAT_API UINT WINAPI GetDriveTypeA(LPCSTR root);
-// Of a root as for GetDriveTypeA; a deeper path is ERROR_DIR_NOT_ROOT, an unmapped letter
+// Of a root with its trailing backslash ("C:\", "\\SERVER\share\"; NULL is drive C:): a name
+// without it ("C:") is ERROR_INVALID_NAME, a deeper path ERROR_DIR_NOT_ROOT, an unmapped letter
 // ERROR_PATH_NOT_FOUND. The volume name is empty (Linux folders carry no label); the serial
 // number is the file system's id. A name buffer too small is ERROR_INSUFFICIENT_BUFFER.
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI
