@@ -224,6 +224,34 @@ TEST_F(Imprint, UnreadableFilesEndTheProgramWithExitCodeOne) {
         EXPECT_EQ(run.err.rfind("imprint: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
     }
+    // So does a control that is not registered, once the switches are read.
+    ASSERT_EQ(RunTool({Tool("regsvr"), "/u", "/s", Tool("ACL.OCX")}).exit_code, 0);
+    const ToolRun run = Run({"/S", kPlain, "/D", kData, "/M", "add", "/T", "errors"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "imprint: Class not registered\n");
+}
+
+}  // namespace
+}  // namespace workertest
+
+namespace workertest {
+namespace {
+
+// The console starter of the create pass, as the README runs it.
+TEST_F(Imprint, SnapshotCreateRecordsATreeFromTheConsole) {
+    const ToolRun usage = RunTool({Tool("snapshot-create"), "T:\\s.snp"});
+    EXPECT_EQ(usage.exit_code, 2);
+    EXPECT_EQ(usage.out, "");
+    EXPECT_NE(usage.err.find("Usage: snapshot-create SNAPSHOT STARTDIR [/R]"), std::string::npos);
+
+    const ToolRun run = RunTool({Tool("snapshot-create"), "T:\\Snaps\\data.snp", "T:\\Data", "/r"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out,
+              "Created snapshot for T:\\Data.\r\n2 files successfully processed out of 2.\r\n");
+    EXPECT_EQ(ReadFile("Snaps/data.snp"),
+              "I|2\r\nD|\r\nA|Everyone|-------A|-------A\r\nE|\r\nF|\\f.txt\r\n"
+              "A|Everyone|-------A\r\nE|\r\n");
 }
 
 }  // namespace
