@@ -96,7 +96,7 @@ void TSnapThread::ApplySnapshotFile() {
     TStringList Lines;
     std::string Path;
     bool IsDir = false;
-    bool have_item = false;    // an item line stands since the last end line
+    bool have_item = false;   // an item line stands since the last end line
     bool path_valid = false;  // and its path stays inside the start directory
     while (!SnapText->Eof()) {
         std::string rest = SnapText->ReadLn();
@@ -283,7 +283,8 @@ bool TSnapThread::MergeAccounts(bool IsDir, const TStringList& Lines) {
             int found = -1;
             const int count = AccessList->Count();
             for (int k = 0; k < count; ++k) {
-                const auto name = winplat::Utf16ToUtf8(AccessList->GetNames(static_cast<std::int16_t>(k)));
+                const auto name =
+                    winplat::Utf16ToUtf8(AccessList->GetNames(static_cast<std::int16_t>(k)));
                 if (SameAccountName(name, account)) {
                     found = k;
                     break;

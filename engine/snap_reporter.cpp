@@ -12,7 +12,9 @@ void TConsoleReporter::UpdateProgress(const std::string& CurrentItem, std::int32
     Log(LOG_ALL, "File " + IntToStr(Processed) + " of " + IntToStr(Total) + " - " + CurrentItem);
 }
 
-void TConsoleReporter::ShowFailedItem(const std::string& Text) { Log(LOG_ERRORS, "Error :" + Text); }
+void TConsoleReporter::ShowFailedItem(const std::string& Text) {
+    Log(LOG_ERRORS, "Error :" + Text);
+}
 
 void TConsoleReporter::ShowInvalidFormat() {
     Log(LOG_ERRORS, "Error :Snapshot has invalid format.");

@@ -239,7 +239,8 @@ void TThreadCtrl::ThreadDone(TObject*) {
 }
 
 void TThreadCtrl::ShowSummary() {
-    if (Thread) Thread->ProgressForm->ShowSummary(Thread->SummaryFirstLine(), Thread->SummarySecondLine());
+    if (Thread)
+        Thread->ProgressForm->ShowSummary(Thread->SummaryFirstLine(), Thread->SummarySecondLine());
 }
 
 // ---- starters --------------------------------------------------------------------------------
@@ -286,9 +287,9 @@ bool StartSnapshotCreate(TAccessList& AccessList, bool Recurse, const std::strin
     return RunWorker(worker, Reporter);
 }
 
-bool StartSnapshotApply(const std::string& SnapPath, const std::string& BasePath,
-                        std::uint8_t Mode, TAccessList& AccessList, const TStringList* Params,
-                        bool Console, TSnapReporter* Window) {
+bool StartSnapshotApply(const std::string& SnapPath, const std::string& BasePath, std::uint8_t Mode,
+                        TAccessList& AccessList, const TStringList* Params, bool Console,
+                        TSnapReporter* Window) {
     // Mode 0 would be the create pass and rewrite the snapshot it was asked to apply.
     if (Mode < 1 || Mode > 3) throw ESnapThreadError("Invalid apply mode " + IntToStr(Mode) + ".");
     CheckPaths(SnapPath, BasePath);

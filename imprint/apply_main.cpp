@@ -191,7 +191,8 @@ int RunApply(int argc, char** argv) {
     }
     // Without a snapshot, a start directory or a mode there is nothing sound to apply: item paths
     // would start at the root of the current drive, and mode 0 would rewrite the snapshot.
-    if (!StopRun && SnapFile.empty()) ShowHelp("Snapshot file could not be found or was wrong format.");
+    if (!StopRun && SnapFile.empty())
+        ShowHelp("Snapshot file could not be found or was wrong format.");
     if (!StopRun && StartDir.empty()) ShowHelp("Directory could not be found.");
     if (!StopRun && ApplyMode == 0) ShowHelp("Invalid Mode.");
     if (StopRun) return 0;
@@ -202,15 +203,14 @@ int RunApply(int argc, char** argv) {
     }
     Log(LOG_STATUS, "Snapshot    : " + ExtractFileName(SnapFile) +
                         "\n\rFile Entries: " + IntToStr(FileEntries) +
-                        "\n\rDirectory   : " + StartDir + "\n\rApply Mode  : " + ModeText +
-                        "\n\r");
+                        "\n\rDirectory   : " + StartDir + "\n\rApply Mode  : " + ModeText + "\n\r");
     auto form = std::make_unique<TfrmCtrlHold>();
     frmCtrlHold = form.get();
     struct Release {
         ~Release() { frmCtrlHold = nullptr; }
     } release;
-    const bool passed = StartSnapshotApply(SnapFile, StartDir, ApplyMode, *form->accPermsCtrl,
-                                           ParamList, true);
+    const bool passed =
+        StartSnapshotApply(SnapFile, StartDir, ApplyMode, *form->accPermsCtrl, ParamList, true);
     return passed ? 0 : 1;
 }
 

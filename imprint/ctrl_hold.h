@@ -15,7 +15,7 @@
 #include "rtl/object.h"
 
 class TfrmCtrlHold final : public TObject {
-public:
+  public:
     TfrmCtrlHold();
     ~TfrmCtrlHold() override;
 

@@ -61,7 +61,7 @@ void WriteChanged(const std::string& from, const std::string& to) {
 
 // Reports nothing: the numbers are the point, not the log.
 class Quiet final : public TSnapReporter {
-public:
+  public:
     bool Console() const override { return true; }
     void ShowCreateStart() override {}
     void ShowProcessStart(std::uint8_t, std::int32_t) override {}
@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
                     tree.files.size(), tree.directories.size(), shape.accounts_per_item, items);
 
         void* module = dlopen(ACL_MODULE, RTLD_NOW | RTLD_LOCAL);
-        auto* reg = module ? reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer")) : nullptr;
+        auto* reg =
+            module ? reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer")) : nullptr;
         if (!reg || reg() != S_OK) throw std::runtime_error("cannot register " ACL_MODULE);
         CoInitialize(nullptr);
         SetLogLevel(LOG_NONE);
@@ -118,9 +119,9 @@ int main(int argc, char** argv) {
             auto run = [&](const char* what, std::uint8_t mode, const char* snap) {
                 Quiet q;
                 const double s = Seconds([&] {
-                    const bool ok = mode == 0 ? StartSnapshotCreate(acl, true, snap, "B:\\", q)
-                                              : StartSnapshotApply(snap, "B:\\", mode, acl, nullptr,
-                                                                   false, &q);
+                    const bool ok =
+                        mode == 0 ? StartSnapshotCreate(acl, true, snap, "B:\\", q)
+                                  : StartSnapshotApply(snap, "B:\\", mode, acl, nullptr, false, &q);
                     if (!ok || q.failed) throw std::runtime_error(std::string(what) + " failed");
                 });
                 phases.push_back({what, s, PeakKb(RUSAGE_SELF)});
@@ -132,15 +133,15 @@ int main(int argc, char** argv) {
             run("add, every entry changed", 2, "S:\\changed.snp");
             run("replace, every item changed", 1, "S:\\tree.snp");
         }
-        const double setfattr = Seconds([&] {
-            Shell("cd '" + folder + "' && setfattr --restore='" + dump + "'");
-        });
+        const double setfattr =
+            Seconds([&] { Shell("cd '" + folder + "' && setfattr --restore='" + dump + "'"); });
         const long setfattr_kb = PeakKb(RUSAGE_CHILDREN);
 
         for (const Phase& p : phases) Report(p.what, p.seconds, items, p.peak_kb);
         Report("getfattr -R -d -m user.ntsd", getfattr, items, getfattr_kb);
         Report("setfattr --restore", setfattr, items, setfattr_kb);
-        std::printf("ratios of time, ours / the tool's: create/getfattr %.2f", phases[0].seconds / getfattr);
+        std::printf("ratios of time, ours / the tool's: create/getfattr %.2f",
+                    phases[0].seconds / getfattr);
         for (std::size_t i = 1; i < phases.size(); ++i)
             std::printf(", %s/setfattr %.2f", phases[i].what, phases[i].seconds / setfattr);
         std::printf("\n");

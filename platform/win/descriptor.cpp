@@ -176,6 +176,16 @@ bool check_revision(PSECURITY_DESCRIPTOR sd) {
     return true;
 }
 
+// Reads the owner or the group of a descriptor in either form, and its defaulted flag.
+BOOL get_sid_member(PSECURITY_DESCRIPTOR sd, Part part, WORD defaulted_flag, PSID* sid,
+                    LPBOOL defaulted) {
+    if (sid == nullptr || defaulted == nullptr) return fail(ERROR_INVALID_PARAMETER);
+    if (!check_revision(sd)) return FALSE;
+    *sid = part_of(sd, part);
+    *defaulted = (le_load16(static_cast<const BYTE*>(sd) + 2) & defaulted_flag) ? TRUE : FALSE;
+    return TRUE;
+}
+
 }  // namespace
 
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR sd,
@@ -233,23 +243,13 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetSecurityDescriptorDacl(PSECURITY_DES
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR sd,
                                                                     PSID* owner,
                                                                     LPBOOL owner_defaulted) {
-    if (owner == nullptr || owner_defaulted == nullptr) return fail(ERROR_INVALID_PARAMETER);
-    if (!check_revision(sd)) return FALSE;
-    *owner = part_of(sd, Part::owner);
-    *owner_defaulted =
-        (le_load16(static_cast<const BYTE*>(sd) + 2) & SE_OWNER_DEFAULTED) ? TRUE : FALSE;
-    return TRUE;
+    return get_sid_member(sd, Part::owner, SE_OWNER_DEFAULTED, owner, owner_defaulted);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR sd,
                                                                     PSID* group,
                                                                     LPBOOL group_defaulted) {
-    if (group == nullptr || group_defaulted == nullptr) return fail(ERROR_INVALID_PARAMETER);
-    if (!check_revision(sd)) return FALSE;
-    *group = part_of(sd, Part::group);
-    *group_defaulted =
-        (le_load16(static_cast<const BYTE*>(sd) + 2) & SE_GROUP_DEFAULTED) ? TRUE : FALSE;
-    return TRUE;
+    return get_sid_member(sd, Part::group, SE_GROUP_DEFAULTED, group, group_defaulted);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR sd,

@@ -3,7 +3,6 @@
 
 #include "acl.h"
 #include "lookup.h"
-#include "machine/store.h"
 #include "win/kernel.h"
 
 using namespace winplat;
@@ -152,10 +151,8 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetEntriesInAclA(ULONG count, PEXPLICI
         for (ULONG i = 0; i < count; ++i) {
             if (DWORD error = apply_entry(acl, entries[i])) return error;
         }
-    } catch (const machine::Error&) {
-        return ERROR_BADDB;
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (...) {
+        return lookup_error();
     }
     std::optional<Bytes> bytes = acl_serialize(acl);
     if (!bytes) return ERROR_ALLOTTED_SPACE_EXCEEDED;

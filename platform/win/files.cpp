@@ -17,12 +17,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "last_error.h"
 #include "machine/fold.h"
 #include "utf8_codec.h"
 #include "win/kernel.h"
 
 namespace {
 
+using winplat::fail;
 using winplat::NtPathResolution;
 using winplat::ResolveNtPath;
 using winplat::Win32ErrorFromErrno;
@@ -229,11 +231,6 @@ DWORD SingleEntry(std::string_view path, std::vector<Entry>& out) {
     return ERROR_SUCCESS;
 }
 
-bool Fail(DWORD error) {
-    SetLastError(error);
-    return false;
-}
-
 // ---- Renames ----
 
 // Copies a regular file to a fresh temporary name in `dir`; returns the name or "" (errno set).
@@ -412,37 +409,37 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI FindClose(HANDLE find) {
 }
 
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI DeleteFileA(LPCSTR path) {
-    if (path == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    if (path == nullptr) return fail(ERROR_INVALID_PARAMETER);
     const NtPathResolution r = ResolveNtPath(path);
-    if (r.error != ERROR_SUCCESS) return Fail(r.error);
+    if (r.error != ERROR_SUCCESS) return fail(r.error);
     struct statx st;
     if (StatAt(AT_FDCWD, r.linux_path.c_str(), true, st) == 0) {
-        if (S_ISDIR(st.stx_mode)) return Fail(ERROR_ACCESS_DENIED);
+        if (S_ISDIR(st.stx_mode)) return fail(ERROR_ACCESS_DENIED);
         if ((AttributesOf(st, LastName(r)) & FILE_ATTRIBUTE_READONLY) != 0)
-            return Fail(ERROR_ACCESS_DENIED);
+            return fail(ERROR_ACCESS_DENIED);
     }
-    if (unlink(r.linux_path.c_str()) != 0) return Fail(Win32ErrorFromErrno(errno));
+    if (unlink(r.linux_path.c_str()) != 0) return fail(Win32ErrorFromErrno(errno));
     return TRUE;
 }
 
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
     constexpr DWORD kKnown = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED |
                              MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_WRITE_THROUGH;
-    if (existing == nullptr || (flags & ~kKnown) != 0) return Fail(ERROR_INVALID_PARAMETER);
-    if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return Fail(ERROR_NOT_SUPPORTED);
-    if (target == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    if (existing == nullptr || (flags & ~kKnown) != 0) return fail(ERROR_INVALID_PARAMETER);
+    if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return fail(ERROR_NOT_SUPPORTED);
+    if (target == nullptr) return fail(ERROR_INVALID_PARAMETER);
     const bool replace = flags & MOVEFILE_REPLACE_EXISTING;
     const bool sync = flags & MOVEFILE_WRITE_THROUGH;
 
     const NtPathResolution from = ResolveNtPath(existing);
-    if (from.error != ERROR_SUCCESS) return Fail(from.error);
-    if (from.is_root) return Fail(ERROR_ACCESS_DENIED);
+    if (from.error != ERROR_SUCCESS) return fail(from.error);
+    if (from.is_root) return fail(ERROR_ACCESS_DENIED);
     NtPathResolution to = ResolveNtPath(target);
-    if (to.error != ERROR_SUCCESS && to.error != ERROR_FILE_NOT_FOUND) return Fail(to.error);
-    if (to.is_root) return Fail(ERROR_ACCESS_DENIED);
+    if (to.error != ERROR_SUCCESS && to.error != ERROR_FILE_NOT_FOUND) return fail(to.error);
+    if (to.is_root) return fail(ERROR_ACCESS_DENIED);
 
     struct stat source_st, target_st;
-    if (lstat(from.linux_path.c_str(), &source_st) != 0) return Fail(Win32ErrorFromErrno(errno));
+    if (lstat(from.linux_path.c_str(), &source_st) != 0) return fail(Win32ErrorFromErrno(errno));
     std::string destination = to.linux_path;
     bool target_exists = to.error == ERROR_SUCCESS;
     if (target_exists && lstat(destination.c_str(), &target_st) == 0 &&
@@ -456,12 +453,12 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR tar
         target_exists = false;
     }
     if (target_exists) {
-        if (!replace) return Fail(ERROR_ALREADY_EXISTS);
+        if (!replace) return fail(ERROR_ALREADY_EXISTS);
         struct stat followed;
         if (stat(destination.c_str(), &followed) == 0 &&
             (S_ISDIR(followed.st_mode) || (followed.st_mode & 0222) == 0))
-            return Fail(ERROR_ACCESS_DENIED);
-        if (S_ISDIR(source_st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+            return fail(ERROR_ACCESS_DENIED);
+        if (S_ISDIR(source_st.st_mode)) return fail(ERROR_ACCESS_DENIED);
     }
 
     const int moved = target_exists ? rename(from.linux_path.c_str(), destination.c_str())
@@ -470,23 +467,23 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR tar
         if (sync) SyncDirectory(destination);
         return TRUE;
     }
-    if (errno != EXDEV) return Fail(Win32ErrorFromErrno(errno));
+    if (errno != EXDEV) return fail(Win32ErrorFromErrno(errno));
     if (!(flags & MOVEFILE_COPY_ALLOWED) || !S_ISREG(source_st.st_mode))
-        return Fail(ERROR_NOT_SAME_DEVICE);
+        return fail(ERROR_NOT_SAME_DEVICE);
 
     const std::string dir =
         destination.substr(0, std::max<std::size_t>(1, destination.find_last_of('/')));
     const std::string temp = CopyToTemporary(from.linux_path, dir, sync);
-    if (temp.empty()) return Fail(Win32ErrorFromErrno(errno));
+    if (temp.empty()) return fail(Win32ErrorFromErrno(errno));
     const int placed = target_exists ? rename(temp.c_str(), destination.c_str())
                                      : RenameNoReplace(temp, destination);
     if (placed != 0) {
         const int err = errno;
         unlink(temp.c_str());
-        return Fail(Win32ErrorFromErrno(err));
+        return fail(Win32ErrorFromErrno(err));
     }
     if (sync) SyncDirectory(destination);
     // The copy is in place; a source that cannot be removed is reported, and nothing is lost.
-    if (unlink(from.linux_path.c_str()) != 0) return Fail(Win32ErrorFromErrno(errno));
+    if (unlink(from.linux_path.c_str()) != 0) return fail(Win32ErrorFromErrno(errno));
     return TRUE;
 }

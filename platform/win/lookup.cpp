@@ -220,6 +220,16 @@ std::optional<Bytes> lookup_local_account(std::string_view name) {
     return account->sid;
 }
 
+DWORD lookup_error() {
+    try {
+        throw;
+    } catch (const machine::Error&) {
+        return ERROR_BADDB;
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
+
 }  // namespace winplat
 
 using namespace winplat;
@@ -248,10 +258,8 @@ template <typename Lookup>
 BOOL guarded(Lookup&& lookup) {
     try {
         return lookup();
-    } catch (const machine::Error&) {
-        return fail(ERROR_BADDB);
-    } catch (const std::bad_alloc&) {
-        return fail(ERROR_NOT_ENOUGH_MEMORY);
+    } catch (...) {
+        return fail(lookup_error());
     }
 }
 

@@ -28,4 +28,8 @@ std::optional<AccountName> lookup_account_sid(const BYTE* sid);
 // The local account (user, group or local group of the local computer) of that name, if any.
 std::optional<Bytes> lookup_local_account(std::string_view name);
 
+// The Win32 error for what a lookup raised, called from a catch block: ERROR_BADDB for a failure
+// of the machine store, ERROR_NOT_ENOUGH_MEMORY when memory ran out. Anything else goes on up.
+DWORD lookup_error();
+
 }  // namespace winplat

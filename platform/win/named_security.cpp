@@ -292,10 +292,8 @@ template <typename Body>
 DWORD guarded(Body&& body) {
     try {
         return body();
-    } catch (const machine::Error&) {
-        return ERROR_BADDB;
-    } catch (const std::bad_alloc&) {
-        return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (...) {
+        return lookup_error();
     }
 }
 

@@ -1,11 +1,10 @@
 // Domain controllers, workstation facts, logged-on users and the buffers the calls hand out.
-#include <sys/utsname.h>
-
 #include <cstdlib>
 
 #include "machine/accounts.h"
 #include "machine/logons.h"
 #include "netapi_support.h"
+#include "win/kernel.h"
 #include "win/netapi.h"
 
 using namespace winplat::net;
@@ -15,14 +14,13 @@ namespace {
 // A computer in no domain belongs to the workgroup NT names by default.
 constexpr std::string_view kWorkgroup = "WORKGROUP";
 
+// The system's version as GetVersionEx reads it; 0.0 when it cannot be read.
 void KernelVersion(DWORD& major, DWORD& minor) {
-    major = 0;
-    minor = 0;
-    utsname names{};
-    if (uname(&names) != 0) return;
-    char* end = nullptr;
-    major = static_cast<DWORD>(std::strtoul(names.release, &end, 10));
-    if (end != nullptr && *end == '.') minor = static_cast<DWORD>(std::strtoul(end + 1, nullptr, 10));
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    const bool known = GetVersionExA(&info) != FALSE;
+    major = known ? info.dwMajorVersion : 0;
+    minor = known ? info.dwMinorVersion : 0;
 }
 
 }  // namespace

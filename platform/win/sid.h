@@ -1,6 +1,6 @@
-// SIDs as plain byte values, and what the security code shares besides: little-endian loads and
-// stores, and the failing return of its NT functions. Nothing here allocates for a caller outside
-// the layer; `local_copy` makes the LocalAlloc blocks that the NT functions hand out.
+// SIDs as plain byte values, and the little-endian loads and stores that the access-list and
+// descriptor code shares. Nothing here allocates for a caller outside the layer; `local_copy`
+// makes the LocalAlloc blocks that the NT functions hand out.
 #pragma once
 
 #include <cstring>
@@ -9,18 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "win/kernel.h"
+#include "last_error.h"
 #include "win/security.h"
 
 namespace winplat {
 
 using Bytes = std::vector<BYTE>;
-
-// The FALSE of an NT function that failed, with `error` as the thread's last error.
-inline BOOL fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 inline WORD le_load16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 inline DWORD le_load32(const BYTE* p) {

@@ -23,11 +23,13 @@
 #include <vector>
 
 #include "drive_table.h"
+#include "last_error.h"
 #include "win/files.h"
 #include "win/kernel.h"
 
 namespace {
 
+using winplat::fail;
 using winplat::NtPathResolution;
 
 constexpr const char* kDescriptorAttribute = "user.ntsd";
@@ -206,11 +208,6 @@ Root ResolveRoot(LPCSTR root) {
     return result;
 }
 
-bool Fail(DWORD error) {
-    SetLastError(error);
-    return false;
-}
-
 }  // namespace
 
 WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetLogicalDrives() {
@@ -268,14 +265,14 @@ GetVolumeInformationA(LPCSTR root, LPSTR volume_name, DWORD volume_name_size, LP
     if (root != nullptr) {
         const std::size_t length = std::strlen(root);
         if (length == 0 || (root[length - 1] != '\\' && root[length - 1] != '/'))
-            return Fail(ERROR_INVALID_NAME);
+            return fail(ERROR_INVALID_NAME);
     }
     const Root r = ResolveRoot(root);
-    if (r.error != ERROR_SUCCESS) return Fail(r.error);
+    if (r.error != ERROR_SUCCESS) return fail(r.error);
     struct stat st;
     struct statvfs vfs;
     if (stat(r.folder.c_str(), &st) != 0 || statvfs(r.folder.c_str(), &vfs) != 0)
-        return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : winplat::Win32ErrorFromErrno(errno));
+        return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : winplat::Win32ErrorFromErrno(errno));
 
     const bool keeps_descriptors = CanKeepDescriptors(r.folder, st.st_dev);
     std::string name;
@@ -290,9 +287,9 @@ GetVolumeInformationA(LPCSTR root, LPSTR volume_name, DWORD volume_name_size, LP
                 name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
     }
-    if (volume_name != nullptr && volume_name_size < 1) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (volume_name != nullptr && volume_name_size < 1) return fail(ERROR_INSUFFICIENT_BUFFER);
     if (file_system_name != nullptr && file_system_name_size < name.size() + 1)
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
+        return fail(ERROR_INSUFFICIENT_BUFFER);
     if (volume_name != nullptr) volume_name[0] = '\0';
     if (file_system_name != nullptr) std::memcpy(file_system_name, name.c_str(), name.size() + 1);
     if (serial_number != nullptr) {
@@ -312,10 +309,10 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetDiskFreeSpaceA(LPCSTR root, LPDWORD 
                                                            LPDWORD free_clusters,
                                                            LPDWORD total_clusters) {
     const Root r = ResolveRoot(root);
-    if (r.error != ERROR_SUCCESS) return Fail(r.error);
+    if (r.error != ERROR_SUCCESS) return fail(r.error);
     struct statvfs vfs;
     if (statvfs(r.folder.c_str(), &vfs) != 0)
-        return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : winplat::Win32ErrorFromErrno(errno));
+        return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : winplat::Win32ErrorFromErrno(errno));
     std::uint64_t block = vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize;
     std::uint64_t sector = 512;
     std::uint64_t per_cluster = block / sector;

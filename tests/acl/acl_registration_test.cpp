@@ -155,6 +155,13 @@ TEST(AclRegistration, RegistersCreatesServesAndUnregisters) {
     EXPECT_EQ(Value("ACL.AclPropPage.1", ""), "<no key>");
     EXPECT_EQ(Value("TypeLib\\" + kLib + "\\1.0", ""), "Acl ActiveX Control module");
     EXPECT_EQ(Value("TypeLib\\" + kLib + "\\1.0\\409\\win32", ""), ModulePath());
+    for (const auto& [iid, name] :
+         {std::pair{DIID__DAcl, "_DAcl"}, std::pair{DIID__DAclEvents, "_DAclEvents"}}) {
+        const std::string key = "Interface\\" + winplat::guid_to_string(iid);
+        EXPECT_EQ(Value(key, ""), name);
+        EXPECT_EQ(Value(key + "\\TypeLib", ""), kLib);
+        EXPECT_EQ(Value(key + "\\TypeLib", "Version"), "1.0");
+    }
 
     {
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
@@ -283,6 +290,88 @@ TEST(AclRegistration, TheTypeLibraryDescribesTheInterface) {
     EXPECT_EQ(winplat::utf8_from_bstr(params[2]), "IsDir");
     for (UINT i = 0; i < count; ++i) SysFreeString(params[i]);
 
+    // Each type with its name, help string, kind, flags and member counts.
+    struct TypeCase {
+        GUID guid;
+        const char* name;
+        const char* doc;
+        TYPEKIND kind;
+        WORD flags;
+        WORD funcs;
+        WORD vars;
+    } types[] = {
+        {DIID__DAcl, "_DAcl", "Dispatch interface for Acl Control", TKIND_DISPATCH,
+         TYPEFLAG_FHIDDEN, 8, 1},
+        {DIID__DAclEvents, "_DAclEvents", "Event interface for Acl Control", TKIND_DISPATCH, 0, 0,
+         0},
+        {CLSID_Acl, "Acl", "Acl Control", TKIND_COCLASS, TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL, 0,
+         0},
+    };
+    for (const TypeCase& t : types) {
+        SCOPED_TRACE(t.name);
+        winplat::ComRef<ITypeInfo> info;
+        ASSERT_EQ(lib->GetTypeInfoOfGuid(t.guid, info.put()), S_OK);
+        BSTR typeName = nullptr, typeDoc = nullptr;
+        ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, &typeName, &typeDoc, nullptr, nullptr),
+                  S_OK);
+        EXPECT_EQ(winplat::utf8_from_bstr(typeName), t.name);
+        EXPECT_EQ(winplat::utf8_from_bstr(typeDoc), t.doc);
+        SysFreeString(typeName);
+        SysFreeString(typeDoc);
+        ASSERT_EQ(info->GetTypeAttr(&type), S_OK);
+        EXPECT_EQ(type->typekind, t.kind);
+        EXPECT_EQ(type->wTypeFlags, t.flags);
+        EXPECT_EQ(type->cFuncs, t.funcs);
+        EXPECT_EQ(type->cVars, t.vars);
+        info->ReleaseTypeAttr(type);
+    }
+
+    // The members of _DAcl in library order, with their parameters; the value of the Rights put
+    // has no name.
+    struct FuncCase {
+        const char* name;
+        MEMBERID memid;
+        INVOKEKIND kind;
+        VARTYPE result;
+        std::vector<std::pair<VARTYPE, const char*>> params;
+    } funcs[] = {
+        {"Rights", 6, INVOKE_PROPERTYGET, VT_I4, {{VT_I2, "index"}}},
+        {"Rights", 6, INVOKE_PROPERTYPUT, VT_VOID, {{VT_I2, "index"}, {VT_I4, nullptr}}},
+        {"AddItem", 2, INVOKE_FUNC, VT_I2, {{VT_BSTR, "name"}, {VT_I4, "Rights"}}},
+        {"DeleteItem", 3, INVOKE_FUNC, VT_I2, {{VT_I2, "index"}}},
+        {"Names", 7, INVOKE_PROPERTYGET, VT_BSTR, {{VT_I2, "index"}}},
+        {"SetPathName", 4, INVOKE_FUNC, VT_I4, {{VT_BSTR, "pathName"}, {VT_BOOL, "IsDir"}}},
+        {"Details", 8, INVOKE_PROPERTYGET, VT_BSTR, {{VT_I2, "index"}}},
+        {"SetPrinterName", 5, INVOKE_FUNC, VT_I4, {{VT_BSTR, "name"}}},
+    };
+    for (UINT i = 0; i < std::size(funcs); ++i) {
+        const FuncCase& f = funcs[i];
+        SCOPED_TRACE(testing::Message() << "function " << i << " " << f.name);
+        FUNCDESC* desc = nullptr;
+        ASSERT_EQ(dacl->GetFuncDesc(i, &desc), S_OK);
+        EXPECT_EQ(desc->memid, f.memid);
+        EXPECT_EQ(desc->invkind, f.kind);
+        EXPECT_EQ(desc->elemdescFunc.tdesc.vt, f.result);
+        ASSERT_EQ(desc->cParams, static_cast<SHORT>(f.params.size()));
+        for (std::size_t k = 0; k < f.params.size(); ++k)
+            EXPECT_EQ(desc->lprgelemdescParam[k].tdesc.vt, f.params[k].first) << "parameter " << k;
+        dacl->ReleaseFuncDesc(desc);
+        if (f.kind == INVOKE_PROPERTYPUT) continue;  // GetNames answers for the get
+        BSTR names[4] = {};
+        UINT count = 0;
+        ASSERT_EQ(dacl->GetNames(f.memid, names, 4, &count), S_OK);
+        ASSERT_EQ(count, 1 + f.params.size());
+        EXPECT_EQ(winplat::utf8_from_bstr(names[0]), f.name);
+        for (std::size_t k = 0; k < f.params.size(); ++k)
+            EXPECT_EQ(winplat::utf8_from_bstr(names[k + 1]), f.params[k].second);
+        for (UINT k = 0; k < count; ++k) SysFreeString(names[k]);
+    }
+    VARDESC* countVar = nullptr;
+    ASSERT_EQ(dacl->GetVarDesc(0, &countVar), S_OK);
+    EXPECT_EQ(countVar->memid, dispidCount);
+    EXPECT_EQ(countVar->elemdescVar.tdesc.vt, VT_I2);
+    dacl->ReleaseVarDesc(countVar);
+
     winplat::ComRef<ITypeInfo> coclass;
     ASSERT_EQ(lib->GetTypeInfoOfGuid(CLSID_Acl, coclass.put()), S_OK);
     ASSERT_EQ(coclass->GetTypeAttr(&type), S_OK);
@@ -292,6 +381,27 @@ TEST(AclRegistration, TheTypeLibraryDescribesTheInterface) {
     INT flags = 0;
     EXPECT_EQ(coclass->GetImplTypeFlags(1, &flags), S_OK);
     EXPECT_EQ(flags, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE);
+}
+
+class AclServesWithoutTheRegistry : public AclControlTest {};
+
+TEST_F(AclServesWithoutTheRegistry, NamesAndCallsNeedNoRegistryButTypeInformationDoes) {
+    winplat::ComRef<ITypeInfo> info;
+    ASSERT_EQ(acl_->GetTypeInfo(0, 0x409, info.put()), S_OK);
+    info.reset();
+    // A control that lives while its module is unregistered keeps answering by name and by
+    // dispatch identifier; only type information follows the registry.
+    std::string output;
+    ASSERT_EQ(RunTool({BRACKWELL_BIN_DIR "/regsvr", "/u", "/s", ModulePath()}, &output), 0)
+        << output;
+    winplat::OleStr name{std::string_view("Count")};
+    LPOLESTR names[] = {name.get()};
+    DISPID id = 0;
+    EXPECT_EQ(acl_->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id), S_OK);
+    EXPECT_EQ(id, dispidCount);
+    Load(MakeFile("still.txt"), false);
+    EXPECT_GT(Count(), 0);
+    EXPECT_EQ(acl_->GetTypeInfo(0, 0x409, info.put()), TYPE_E_LIBNOTREGISTERED);
 }
 
 }  // namespace

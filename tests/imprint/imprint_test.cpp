@@ -22,7 +22,7 @@ std::string Error(const std::string& message) { return "imprint: " + message + "
 std::string Refused(const std::string& message) { return Error(message) + kHelp + kPrompt; }
 
 class Imprint : public WorkerMachine {
-protected:
+  protected:
     void SetUp() override {
         WorkerMachine::SetUp();
         pc_lower_ = LowerCase(pc_);
@@ -31,8 +31,8 @@ protected:
         MakeFile("Data/f.txt", "x");
         ASSERT_EQ(WriteDacl(Nt("Data\\f.txt"), {{0, 0, kFullControl, kEveryone}}), 0u);
         Put("Snaps/plain.snp", {"I|1", "F|\\f.txt", "A|" + Account("alice") + "|-R------", "E|"});
-        Put("Snaps/param2.snp", {"I|1|$0=Owner|$1=Reader", "F|\\f.txt", "A|$0|-------A",
-                                 "A|$1|-R------", "E|"});
+        Put("Snaps/param2.snp",
+            {"I|1|$0=Owner|$1=Reader", "F|\\f.txt", "A|$0|-------A", "A|$1|-R------", "E|"});
         Put("Snaps/gone.snp", {"I|2", "F|\\gone.txt", "A|Everyone|-------A", "E|", "F|\\f.txt",
                                "A|" + Account("bob") + "|-R------", "E|"});
         Put("Snaps/lib.slb", {"I|1|Team rights", "F|plain.snp|The plain one"});
@@ -97,7 +97,8 @@ TEST_F(Imprint, CommandLinesAndTheirOutput) {
         // Nothing is applied without a snapshot, a start directory or a mode.
         {{"/S", kPlain, "/D", kData}, Refused("Invalid Mode.")},
         {{"/S", kPlain, "/M", "add"}, Refused("Directory could not be found.")},
-        {{"/D", kData, "/M", "add"}, Refused("Snapshot file could not be found or was wrong format.")},
+        {{"/D", kData, "/M", "add"},
+         Refused("Snapshot file could not be found or was wrong format.")},
         // Only the first error is reported; none suppresses the error line, not the help.
         {{"/M", "x", "/T", "y"}, Refused("Invalid Mode.")},
         {{"/T", "none", "/M", "x"}, kHelp + kPrompt},
@@ -117,18 +118,22 @@ TEST_F(Imprint, CommandLinesAndTheirOutput) {
 
 TEST_F(Imprint, RunsAtEachLogLevel) {
     const std::string bob = "t:\\data\\gone.txt";
-    const std::string tail = "Applied snapshot t:\\snaps\\gone.snp\r\n"
-                             "1 files successfully processed out of 2.\r\n";
+    const std::string tail =
+        "Applied snapshot t:\\snaps\\gone.snp\r\n"
+        "1 files successfully processed out of 2.\r\n";
     struct Case {
         std::vector<std::string> level;
         std::string out;
     };
     const std::vector<Case> cases = {
-        {{}, Info("gone.snp", 2, kData, "add") + "File 1 of 2 - t:\\data\\gone.txt\r\n" +
-                 "Error :t:\\data\\gone.txt\r\n" + "File 2 of 2 - t:\\data\\f.txt\r\n" + tail},
-        {{"/T", "all"}, Info("gone.snp", 2, kData, "add") + "File 1 of 2 - t:\\data\\gone.txt\r\n" +
-                            "Error :t:\\data\\gone.txt\r\n" + "File 2 of 2 - t:\\data\\f.txt\r\n" + tail},
-        {{"/T", "status"}, Info("gone.snp", 2, kData, "add") + "Error :t:\\data\\gone.txt\r\n" + tail},
+        {{},
+         Info("gone.snp", 2, kData, "add") + "File 1 of 2 - t:\\data\\gone.txt\r\n" +
+             "Error :t:\\data\\gone.txt\r\n" + "File 2 of 2 - t:\\data\\f.txt\r\n" + tail},
+        {{"/T", "all"},
+         Info("gone.snp", 2, kData, "add") + "File 1 of 2 - t:\\data\\gone.txt\r\n" +
+             "Error :t:\\data\\gone.txt\r\n" + "File 2 of 2 - t:\\data\\f.txt\r\n" + tail},
+        {{"/T", "status"},
+         Info("gone.snp", 2, kData, "add") + "Error :t:\\data\\gone.txt\r\n" + tail},
         {{"/T", "errors"}, "Error :t:\\data\\gone.txt\r\n"},
         {{"/T", "none"}, ""},
     };
@@ -141,8 +146,8 @@ TEST_F(Imprint, RunsAtEachLogLevel) {
         const ToolRun run = Run(args);
         EXPECT_EQ(run.exit_code, 0) << "a failed item does not change the exit code";
         EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")),
-                  (std::vector<Ace>{{0, 0, kFullControl, kEveryone}, {0, 0, 0x120089, Sid("bob")}}));
+        EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), (std::vector<Ace>{{0, 0, kFullControl, kEveryone},
+                                                                 {0, 0, 0x120089, Sid("bob")}}));
     }
 }
 
@@ -163,13 +168,13 @@ TEST_F(Imprint, UpperCaseSwitchesAndValuesAndALibraryEntry) {
 }
 
 TEST_F(Imprint, ParametersAreVerifiedAndApplied) {
-    const ToolRun run = Run({"/S", "t:\\snaps\\param2.snp", "/P",
-                             Account("alice") + "," + Account("bob"), "/D", kData, "/M", "replace",
-                             "/T", "errors"});
+    const ToolRun run =
+        Run({"/S", "t:\\snaps\\param2.snp", "/P", Account("alice") + "," + Account("bob"), "/D",
+             kData, "/M", "replace", "/T", "errors"});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), (std::vector<Ace>{{0, 0, kFullControl, Sid("alice")},
-                                                              {0, 0, 0x120089, Sid("bob")}}));
+    EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")),
+              (std::vector<Ace>{{0, 0, kFullControl, Sid("alice")}, {0, 0, 0x120089, Sid("bob")}}));
 }
 
 TEST_F(Imprint, OutputGoesToTheLogFileAndThePromptToTheConsole) {
@@ -219,6 +224,34 @@ TEST_F(Imprint, UnreadableFilesEndTheProgramWithExitCodeOne) {
         EXPECT_EQ(run.err.rfind("imprint: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
     }
+    // So does a control that is not registered, once the switches are read.
+    ASSERT_EQ(RunTool({Tool("regsvr"), "/u", "/s", Tool("ACL.OCX")}).exit_code, 0);
+    const ToolRun run = Run({"/S", kPlain, "/D", kData, "/M", "add", "/T", "errors"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "imprint: Class not registered\n");
+}
+
+}  // namespace
+}  // namespace workertest
+
+namespace workertest {
+namespace {
+
+// The console starter of the create pass, as the README runs it.
+TEST_F(Imprint, SnapshotCreateRecordsATreeFromTheConsole) {
+    const ToolRun usage = RunTool({Tool("snapshot-create"), "T:\\s.snp"});
+    EXPECT_EQ(usage.exit_code, 2);
+    EXPECT_EQ(usage.out, "");
+    EXPECT_NE(usage.err.find("Usage: snapshot-create SNAPSHOT STARTDIR [/R]"), std::string::npos);
+
+    const ToolRun run = RunTool({Tool("snapshot-create"), "T:\\Snaps\\data.snp", "T:\\Data", "/r"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out,
+              "Created snapshot for T:\\Data.\r\n2 files successfully processed out of 2.\r\n");
+    EXPECT_EQ(ReadFile("Snaps/data.snp"),
+              "I|2\r\nD|\r\nA|Everyone|-------A|-------A\r\nE|\r\nF|\\f.txt\r\n"
+              "A|Everyone|-------A\r\nE|\r\n");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "rtl/thread.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,13 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 namespace {
 
 // A worker whose Execute is given by the test.
 class Worker final : public TThread {
-public:
+  public:
     explicit Worker(std::function<void(Worker&)> body) : body_(std::move(body)) {}
     ~Worker() override {
         if (destroyed) *destroyed = true;
@@ -25,10 +25,10 @@ public:
 
     std::atomic<bool>* destroyed = nullptr;
 
-protected:
+  protected:
     void Execute() override { body_(*this); }
 
-private:
+  private:
     std::function<void(Worker&)> body_;
 };
 

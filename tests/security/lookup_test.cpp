@@ -290,4 +290,11 @@ TEST(LookupStore, ADamagedDirectoryIsNotReportedAsAnUnknownAccount) {
     EXPECT_FALSE(
         LookupAccountNameA(nullptr, "Everyone", out, &out_size, domain, &domain_size, &use));
     EXPECT_EQ(GetLastError(), ERROR_BADDB);
+    // A trustee named in an entry goes through the same lookup.
+    EXPLICIT_ACCESS_A entry{};
+    char everyone[] = "Everyone";
+    BuildExplicitAccessWithNameA(&entry, everyone, 0x1200A9, SET_ACCESS, NO_INHERITANCE);
+    PACL acl = nullptr;
+    EXPECT_EQ(SetEntriesInAclA(1, &entry, nullptr, &acl), ERROR_BADDB);
+    EXPECT_EQ(acl, nullptr);
 }

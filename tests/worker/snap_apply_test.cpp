@@ -10,7 +10,7 @@ namespace {
 
 // Collects the console reports (called on the worker while the test's thread waits).
 class Collect final : public TSnapReporter {
-public:
+  public:
     bool Console() const override { return true; }
     void ShowCreateStart() override {}
     void ShowProcessStart(std::uint8_t, std::int32_t) override {}
@@ -29,15 +29,15 @@ public:
 // Masks the control writes, as NT defines them.
 constexpr DWORD kFileRead = 0x120089;
 constexpr DWORD kFileReadWrite = 0x12019F;
-constexpr DWORD kDirRead = 0x1200A9;         // read and traverse, as a test's own entry
-constexpr DWORD kGenericRead = 0x80000000;   // on the file-inherit entry of a directory
+constexpr DWORD kDirRead = 0x1200A9;        // read and traverse, as a test's own entry
+constexpr DWORD kGenericRead = 0x80000000;  // on the file-inherit entry of a directory
 constexpr DWORD kGenericAll = 0x10000000;
-constexpr BYTE kInheritAll = 3;     // object and container inherit
-constexpr BYTE kFileInherit = 9;    // object inherit, inherit only
-constexpr BYTE kDirEntry = 2;       // container inherit
+constexpr BYTE kInheritAll = 3;   // object and container inherit
+constexpr BYTE kFileInherit = 9;  // object inherit, inherit only
+constexpr BYTE kDirEntry = 2;     // container inherit
 
 class ApplyPass : public WorkerMachine {
-protected:
+  protected:
     void SetUp() override {
         WorkerMachine::SetUp();
         MakeDir("Proj");
@@ -45,8 +45,12 @@ protected:
         ASSERT_EQ(WriteDacl(Nt("Proj"), ProjDacl()), 0u);
         ASSERT_EQ(WriteDacl(Nt("Proj\\f.txt"), FileDacl()), 0u);
     }
-    std::vector<Ace> ProjDacl() { return {{0, kInheritAll, kFullControl, kEveryone}, {0, kInheritAll, kDirRead, Sid("bob")}}; }
-    std::vector<Ace> FileDacl() { return {{0, 0, kFullControl, kEveryone}, {0, 0, kFileRead, Sid("bob")}}; }
+    std::vector<Ace> ProjDacl() {
+        return {{0, kInheritAll, kFullControl, kEveryone}, {0, kInheritAll, kDirRead, Sid("bob")}};
+    }
+    std::vector<Ace> FileDacl() {
+        return {{0, 0, kFullControl, kEveryone}, {0, 0, kFileRead, Sid("bob")}};
+    }
 
     void WriteSnapshot(const std::vector<std::string>& lines) const {
         std::string text;
@@ -70,7 +74,8 @@ protected:
 
 TEST_F(ApplyPass, ReplaceAddAndDeleteChangeTheStoredDescriptors) {
     WriteSnapshot({"I|2", "D|", "A|" + Account("alice") + "|-R------|-R------", "E|", "F|\\f.txt",
-                   "A|" + Account("bob") + "|-RW-----", "A|" + Account("alice") + "|-------A", "E|"});
+                   "A|" + Account("bob") + "|-RW-----", "A|" + Account("alice") + "|-------A",
+                   "E|"});
     const std::string alice = Sid("alice"), bob = Sid("bob");
     struct Case {
         std::uint8_t mode;
@@ -84,9 +89,13 @@ TEST_F(ApplyPass, ReplaceAddAndDeleteChangeTheStoredDescriptors) {
          {{0, 0, kFileReadWrite, bob}, {0, 0, kFullControl, alice}}},
         // Add: bob's entry changes, alice is added, Everyone stays.
         {2,
-         {{0, kInheritAll, kFullControl, kEveryone}, {0, kInheritAll, kDirRead, bob},
-          {0, kFileInherit, kGenericRead, alice}, {0, kDirEntry, kFileRead, alice}},
-         {{0, 0, kFullControl, kEveryone}, {0, 0, kFileReadWrite, bob}, {0, 0, kFullControl, alice}}},
+         {{0, kInheritAll, kFullControl, kEveryone},
+          {0, kInheritAll, kDirRead, bob},
+          {0, kFileInherit, kGenericRead, alice},
+          {0, kDirEntry, kFileRead, alice}},
+         {{0, 0, kFullControl, kEveryone},
+          {0, 0, kFileReadWrite, bob},
+          {0, 0, kFullControl, alice}}},
         // Delete: bob's entries go; alice, who is not on the items, changes nothing.
         {3,
          {{0, kInheritAll, kFullControl, kEveryone}, {0, kInheritAll, kDirRead, bob}},
@@ -101,9 +110,9 @@ TEST_F(ApplyPass, ReplaceAddAndDeleteChangeTheStoredDescriptors) {
         EXPECT_EQ(ReadDacl(Nt("Proj")), c.proj);
         EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), c.file);
         EXPECT_TRUE(collect.failed.empty());
-        EXPECT_EQ(collect.summary, (std::vector<std::string>{
-                                       "Applied snapshot T:\\snap.snp",
-                                       "2 files successfully processed out of 2."}));
+        EXPECT_EQ(collect.summary,
+                  (std::vector<std::string>{"Applied snapshot T:\\snap.snp",
+                                            "2 files successfully processed out of 2."}));
         EXPECT_EQ(collect.progress, (std::vector<std::string>{"T:\\Proj", "T:\\Proj\\f.txt"}));
     }
 }
@@ -113,9 +122,9 @@ TEST_F(ApplyPass, PlaceholdersTakeTheParameterValues) {
     TStringList params;
     params.Add("$0=" + Account("carol"));
     EXPECT_TRUE(Apply(2, "T:\\Proj", &params));
-    EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")),
-              (std::vector<Ace>{{0, 0, kFullControl, kEveryone}, {0, 0, kFileRead, Sid("bob")},
-                                {0, 0, kFileRead, Sid("carol")}}));
+    EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), (std::vector<Ace>{{0, 0, kFullControl, kEveryone},
+                                                             {0, 0, kFileRead, Sid("bob")},
+                                                             {0, 0, kFileRead, Sid("carol")}}));
 }
 
 // "T:" is the root of T:, and so is "T:\": the start directory's own item lands on T:\.
@@ -126,7 +135,7 @@ TEST_F(ApplyPass, ADriveAloneMeansItsRoot) {
         ASSERT_EQ(WriteDacl("T:\\", {{0, kInheritAll, kFullControl, kEveryone}}), 0u);
         EXPECT_TRUE(Apply(1, base));
         EXPECT_EQ(ReadDacl("T:\\"), (std::vector<Ace>{{0, kFileInherit, kGenericAll, Sid("carol")},
-                                                       {0, kDirEntry, kFullControl, Sid("carol")}}));
+                                                      {0, kDirEntry, kFullControl, Sid("carol")}}));
     }
 }
 
@@ -139,19 +148,21 @@ TEST_F(ApplyPass, BadItemsAreReportedAndNothingElseIsTouched) {
     MakeFile("Proj/file.txt");
     MakeFile("Proj/noend.txt");
     const std::string alice = Account("alice");
+    // clang-format off
     WriteSnapshot({
         "I|10",
-        "D|\\..\\outside", "A|" + alice + "|-------A|-------A", "E|",       // leaves the start
-        "D|\\ok", "A|" + alice + "|-------A|-------A", "E|",                 // the good one
-        "F|\\noend.txt", "A|" + alice + "|-------A",                         // failed at create
-        "D|\\short", "A|" + alice + "|-R---|-R------", "E|",                 // 5 letters
-        "D|\\param", "A|$1|-R------|-R------", "E|",                         // $1 has no value
-        "D|\\unknown", "A|" + pc_ + "\\nobody|-R------|-R------", "E|",      // no such account
-        "D|\\fields", "A|" + alice + "|-R------", "E|",                      // directory part missing
-        "D|\\file.txt", "A|" + alice + "|-------A|-------A", "E|",           // a file on disk
-        "F|\\dir", "A|" + alice + "|-------A", "E|",                         // a directory on disk
-        "D|\\ok\\", "A|" + alice + "|-------A|-------A", "E|",               // empty name
+        "D|\\..\\outside", "A|" + alice + "|-------A|-------A", "E|",   // leaves the start
+        "D|\\ok", "A|" + alice + "|-------A|-------A", "E|",             // the good one
+        "F|\\noend.txt", "A|" + alice + "|-------A",                     // failed at create
+        "D|\\short", "A|" + alice + "|-R---|-R------", "E|",             // 5 letters
+        "D|\\param", "A|$1|-R------|-R------", "E|",                     // $1 has no value
+        "D|\\unknown", "A|" + pc_ + "\\nobody|-R------|-R------", "E|",  // no such account
+        "D|\\fields", "A|" + alice + "|-R------", "E|",                  // directory part missing
+        "D|\\file.txt", "A|" + alice + "|-------A|-------A", "E|",       // a file on disk
+        "F|\\dir", "A|" + alice + "|-------A", "E|",                     // a directory on disk
+        "D|\\ok\\", "A|" + alice + "|-------A|-------A", "E|",           // empty name
     });
+    // clang-format on
     std::vector<std::string> untouched = {"outside", "Proj/noend.txt", "Proj/file.txt"};
     for (const auto& d : dirs) {
         if (d != "ok") untouched.push_back("Proj/" + d);
@@ -159,7 +170,8 @@ TEST_F(ApplyPass, BadItemsAreReportedAndNothingElseIsTouched) {
     for (std::uint8_t mode : {1, 2, 3}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         // Every item gets a descriptor of its own first, so "untouched" means the same bytes.
-        for (const auto& path : untouched) ASSERT_EQ(WriteDacl(Nt(path), {{0, 0, kFullControl, Sid("bob")}}), 0u);
+        for (const auto& path : untouched)
+            ASSERT_EQ(WriteDacl(Nt(path), {{0, 0, kFullControl, Sid("bob")}}), 0u);
         ASSERT_EQ(WriteDacl(Nt("Proj\\ok"), {{0, kInheritAll, kFullControl, Sid("bob")}}), 0u);
         std::map<std::string, std::string> before;
         for (const auto& path : untouched) before[path] = StoredDescriptor(Linux(path));
@@ -167,11 +179,12 @@ TEST_F(ApplyPass, BadItemsAreReportedAndNothingElseIsTouched) {
         Collect collect;
         EXPECT_TRUE(ApplyReporting(mode, collect));
 
-        for (const auto& path : untouched) EXPECT_EQ(StoredDescriptor(Linux(path)), before[path]) << path;
-        EXPECT_EQ(collect.failed,
-                  (std::vector<std::string>{"T:\\Proj\\..\\outside", "T:\\Proj\\short", "T:\\Proj\\param",
-                                            "T:\\Proj\\unknown", "T:\\Proj\\fields",
-                                            "T:\\Proj\\file.txt", "T:\\Proj\\dir", "T:\\Proj\\ok\\"}));
+        for (const auto& path : untouched)
+            EXPECT_EQ(StoredDescriptor(Linux(path)), before[path]) << path;
+        EXPECT_EQ(collect.failed, (std::vector<std::string>{
+                                      "T:\\Proj\\..\\outside", "T:\\Proj\\short", "T:\\Proj\\param",
+                                      "T:\\Proj\\unknown", "T:\\Proj\\fields", "T:\\Proj\\file.txt",
+                                      "T:\\Proj\\dir", "T:\\Proj\\ok\\"}));
         EXPECT_EQ(collect.summary[1], "1 files successfully processed out of 10.");
         const std::vector<Ace> ok = ReadDacl(Nt("Proj\\ok"));
         if (mode == 3) {
@@ -194,7 +207,8 @@ TEST_F(ApplyPass, AReplaceThatFailsPartwayRestoresTheItem) {
 
     Collect collect;
     EXPECT_TRUE(ApplyReporting(1, collect));
-    if (collect.failed.empty()) GTEST_SKIP() << "this file system holds a descriptor of 200 entries";
+    if (collect.failed.empty())
+        GTEST_SKIP() << "this file system holds a descriptor of 200 entries";
     EXPECT_EQ(collect.failed, std::vector<std::string>{"T:\\Proj\\f.txt"});
     EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), FileDacl());
     EXPECT_EQ(StoredDescriptor(Linux("Proj/f.txt")), stored);
@@ -206,8 +220,9 @@ TEST_F(ApplyPass, AnInvalidHeaderAppliesNothingAndCountsNothing) {
     Collect collect;
     EXPECT_TRUE(ApplyReporting(1, collect));
     EXPECT_TRUE(collect.invalid);
-    EXPECT_EQ(collect.summary, (std::vector<std::string>{"Applied snapshot T:\\snap.snp",
-                                                         "0 files successfully processed out of 0."}));
+    EXPECT_EQ(collect.summary,
+              (std::vector<std::string>{"Applied snapshot T:\\snap.snp",
+                                        "0 files successfully processed out of 0."}));
     EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), FileDacl());
 }
 
@@ -216,7 +231,8 @@ TEST_F(ApplyPass, OnlyTheThreeModesAreAccepted) {
     const std::string stored = ReadFile("snap.snp");
     for (std::uint8_t mode : {0, 4}) {
         TAccessList acl;
-        EXPECT_THROW(StartSnapshotApply("T:\\snap.snp", "T:\\Proj", mode, acl, nullptr, true), ESnapThreadError);
+        EXPECT_THROW(StartSnapshotApply("T:\\snap.snp", "T:\\Proj", mode, acl, nullptr, true),
+                     ESnapThreadError);
     }
     EXPECT_EQ(ReadFile("snap.snp"), stored);
     EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), FileDacl());
@@ -226,11 +242,13 @@ TEST_F(ApplyPass, OnlyTheThreeModesAreAccepted) {
 TEST_F(ApplyPass, ASnapshotThatCannotBeReadFailsThePass) {
     Collect collect;
     TAccessList acl;
-    EXPECT_FALSE(StartSnapshotApply("T:\\missing.snp", "T:\\Proj", 1, acl, nullptr, false, &collect));
+    EXPECT_FALSE(
+        StartSnapshotApply("T:\\missing.snp", "T:\\Proj", 1, acl, nullptr, false, &collect));
     ASSERT_EQ(collect.failed.size(), 1u);
     EXPECT_NE(collect.failed[0].find("T:\\missing.snp"), std::string::npos) << collect.failed[0];
-    EXPECT_EQ(collect.summary, (std::vector<std::string>{"Applied snapshot T:\\missing.snp",
-                                                         "0 files successfully processed out of 0."}));
+    EXPECT_EQ(collect.summary,
+              (std::vector<std::string>{"Applied snapshot T:\\missing.snp",
+                                        "0 files successfully processed out of 0."}));
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The create pass on real trees: the control registered and created through COM, descriptors in
 // the files' attributes, the snapshot written to a real file.
-#include <sys/xattr.h>
-
 #include <dirent.h>
+#include <sys/xattr.h>
 
 #include <fstream>
 #include <functional>
@@ -20,7 +19,7 @@ namespace {
 // Windowed: RunModal serves the synchronised calls as the progress window's loop does, and every
 // call is checked to run on the main thread.
 class Recorder final : public TSnapReporter {
-public:
+  public:
     explicit Recorder(bool console) : console_(console) {}
 
     bool Console() const override { return console_; }
@@ -56,7 +55,7 @@ public:
     std::function<void(int)> on_progress;
     bool off_main_thread = false;
 
-private:
+  private:
     void Note(const std::string& what) {
         CheckThread();
         events.push_back(what);
@@ -71,7 +70,7 @@ private:
 // A tree with a hidden directory, a hidden file, a file of its own rights and the rest inheriting
 // from the root. Snapshots go to drive S:, outside the tree.
 class CreatePass : public WorkerMachine {
-protected:
+  protected:
     void SetUp() override {
         WorkerMachine::SetUp();
         snaps_ = machine_.MapDrive('S');
@@ -117,17 +116,17 @@ TEST_F(CreatePass, WritesTheTreeDepthFirstWithoutHiddenEntries) {
     };
     const std::vector<Case> cases = {
         {true,
-         std::string("I|7\r\n") + "D|\r\n" + kEveryoneDir + "E|\r\n" + "D|\\Docs\r\n" + kEveryoneDir +
-             "E|\r\n" + "D|\\Docs\\Deep\r\n" + kEveryoneDir + "E|\r\n" + "F|\\Docs\\Deep\\x.bin\r\n" +
-             kEveryoneFile + "E|\r\n" + "F|\\Docs\\A.txt\r\n" + alice + "E|\r\n" +
-             "F|\\Docs\\b.txt\r\n" + kEveryoneFile + "E|\r\n" + "F|\\plan.doc\r\n" + kEveryoneFile +
-             "E|\r\n",
+         std::string("I|7\r\n") + "D|\r\n" + kEveryoneDir + "E|\r\n" + "D|\\Docs\r\n" +
+             kEveryoneDir + "E|\r\n" + "D|\\Docs\\Deep\r\n" + kEveryoneDir + "E|\r\n" +
+             "F|\\Docs\\Deep\\x.bin\r\n" + kEveryoneFile + "E|\r\n" + "F|\\Docs\\A.txt\r\n" +
+             alice + "E|\r\n" + "F|\\Docs\\b.txt\r\n" + kEveryoneFile + "E|\r\n" +
+             "F|\\plan.doc\r\n" + kEveryoneFile + "E|\r\n",
          {"T:\\", "T:\\Docs", "T:\\Docs\\Deep", "T:\\", "T:\\Docs", "T:\\Docs\\Deep",
           "T:\\Docs\\Deep\\x.bin", "T:\\Docs\\A.txt", "T:\\Docs\\b.txt", "T:\\plan.doc"}},
         // Without recursion a subdirectory is an item of its own; its contents are not walked.
         {false,
-         std::string("I|3\r\n") + "D|\r\n" + kEveryoneDir + "E|\r\n" + "D|\\Docs\r\n" + kEveryoneDir +
-             "E|\r\n" + "F|\\plan.doc\r\n" + kEveryoneFile + "E|\r\n",
+         std::string("I|3\r\n") + "D|\r\n" + kEveryoneDir + "E|\r\n" + "D|\\Docs\r\n" +
+             kEveryoneDir + "E|\r\n" + "F|\\plan.doc\r\n" + kEveryoneFile + "E|\r\n",
          {"T:\\", "T:\\Docs", "T:\\", "T:\\Docs", "T:\\plan.doc"}},
     };
     for (const Case& c : cases) {
@@ -140,8 +139,9 @@ TEST_F(CreatePass, WritesTheTreeDepthFirstWithoutHiddenEntries) {
         EXPECT_EQ(rec.progress, c.progress);
         EXPECT_TRUE(rec.failed.empty());
         const std::string n = c.recurse ? "7" : "3";
-        EXPECT_EQ(rec.summary, (std::vector<std::string>{"Created snapshot for T:\\.",
-                                                         n + " files successfully processed out of " + n + "."}));
+        EXPECT_EQ(rec.summary, (std::vector<std::string>{
+                                   "Created snapshot for T:\\.",
+                                   n + " files successfully processed out of " + n + "."}));
     }
 }
 
@@ -152,9 +152,9 @@ TEST_F(CreatePass, AnItemThatFailsToLoadKeepsItsItemLineOnly) {
     Recorder rec(true);
     ASSERT_TRUE(StartSnapshotCreate(acl, true, "S:\\snap.snp", "T:\\Docs\\", rec));
     EXPECT_EQ(Snap(), std::string("I|5\r\n") + "D|\r\n" + kEveryoneDir + "E|\r\n" + "D|\\Deep\r\n" +
-                          kEveryoneDir + "E|\r\n" + "F|\\Deep\\x.bin\r\n" + kEveryoneFile + "E|\r\n" +
-                          "F|\\A.txt\r\n" + "A|" + Account("alice") + "|-R------\r\n" + "E|\r\n" +
-                          "F|\\b.txt\r\n");
+                          kEveryoneDir + "E|\r\n" + "F|\\Deep\\x.bin\r\n" + kEveryoneFile +
+                          "E|\r\n" + "F|\\A.txt\r\n" + "A|" + Account("alice") + "|-R------\r\n" +
+                          "E|\r\n" + "F|\\b.txt\r\n");
     EXPECT_EQ(rec.failed, std::vector<std::string>{"T:\\Docs\\b.txt"});
     EXPECT_EQ(rec.summary[0], "Created snapshot for T:\\Docs.");
     EXPECT_EQ(rec.summary[1], "4 files successfully processed out of 5.");
@@ -193,7 +193,8 @@ TEST_F(CreatePass, ASnapshotThatCannotBeWrittenEndsThePassAndIsReported) {
     Recorder rec(true);
     EXPECT_FALSE(StartSnapshotCreate(acl, true, "S:\\no such folder\\snap.snp", "T:\\", rec));
     ASSERT_EQ(rec.failed.size(), 1u);
-    EXPECT_NE(rec.failed[0].find("S:\\no such folder\\snap.snp"), std::string::npos) << rec.failed[0];
+    EXPECT_NE(rec.failed[0].find("S:\\no such folder\\snap.snp"), std::string::npos)
+        << rec.failed[0];
     EXPECT_EQ(rec.summary[0], "Created snapshot for T:\\.");
     EXPECT_TRUE(SnapFolder().empty());
 }

@@ -63,9 +63,10 @@ DWORD WriteDacl(const std::string& ntPath, const std::vector<Ace>& aces) {
     EXPECT_TRUE(InitializeAcl(p, size, ACL_REVISION));
     for (std::size_t i = 0; i < aces.size(); ++i) {
         const Ace& a = aces[i];
-        const BOOL ok = a.type == ACCESS_DENIED_ACE_TYPE
-                            ? AddAccessDeniedAceEx(p, ACL_REVISION, a.flags, a.mask, sids[i].data())
-                            : AddAccessAllowedAceEx(p, ACL_REVISION, a.flags, a.mask, sids[i].data());
+        const BOOL ok =
+            a.type == ACCESS_DENIED_ACE_TYPE
+                ? AddAccessDeniedAceEx(p, ACL_REVISION, a.flags, a.mask, sids[i].data())
+                : AddAccessAllowedAceEx(p, ACL_REVISION, a.flags, a.mask, sids[i].data());
         EXPECT_TRUE(ok);
     }
     return SetNamedSecurityInfoA(const_cast<char*>(ntPath.c_str()), SE_FILE_OBJECT,
@@ -75,9 +76,9 @@ DWORD WriteDacl(const std::string& ntPath, const std::vector<Ace>& aces) {
 std::vector<Ace> ReadDacl(const std::string& ntPath, DWORD* error) {
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR sd = nullptr;
-    const DWORD err = GetNamedSecurityInfoA(ntPath.c_str(), SE_FILE_OBJECT,
-                                            DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                                            nullptr, &sd);
+    const DWORD err =
+        GetNamedSecurityInfoA(ntPath.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &sd);
     if (error) *error = err;
     std::vector<Ace> aces;
     if (err != ERROR_SUCCESS) return aces;
@@ -215,7 +216,8 @@ std::string WorkerMachine::Sid(const std::string& user) const {
     DWORD domain_size = sizeof domain;
     SID_NAME_USE use;
     const std::string name = Account(user);
-    EXPECT_TRUE(LookupAccountNameA(nullptr, name.c_str(), sid, &sid_size, domain, &domain_size, &use))
+    EXPECT_TRUE(
+        LookupAccountNameA(nullptr, name.c_str(), sid, &sid_size, domain, &domain_size, &use))
         << name;
     return SidText(sid);
 }

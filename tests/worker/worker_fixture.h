@@ -42,10 +42,12 @@ struct ToolRun {
     std::string err;
 };
 ToolRun RunTool(const std::vector<std::string>& argv, const std::string& input = "");
-inline std::string Tool(const std::string& name) { return std::string(BRACKWELL_BIN_DIR "/") + name; }
+inline std::string Tool(const std::string& name) {
+    return std::string(BRACKWELL_BIN_DIR "/") + name;
+}
 
 class WorkerMachine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

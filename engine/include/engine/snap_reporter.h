@@ -23,7 +23,7 @@
 #include "engine/engine_api.h"
 
 class ENGINE_API TSnapReporter {
-public:
+  public:
     virtual ~TSnapReporter();
 
     // True for a reporter that writes log lines and may be called on the worker thread.
@@ -64,7 +64,7 @@ public:
 
 // The reporter of console mode: log lines through Log (MiscUtils), nothing else.
 class ENGINE_API TConsoleReporter final : public TSnapReporter {
-public:
+  public:
     bool Console() const override { return true; }
     void ShowCreateStart() override {}
     void ShowProcessStart(std::uint8_t, std::int32_t) override {}

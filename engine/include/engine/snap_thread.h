@@ -39,7 +39,7 @@
 // A snapshot operation asked for something it cannot do (an apply mode other than 1 to 3, a
 // windowed operation without a window).
 class ENGINE_API ESnapThreadError : public Exception {
-public:
+  public:
     using Exception::Exception;
     ~ESnapThreadError() override;
 };
@@ -48,7 +48,7 @@ public:
 ENGINE_API extern bool ConsoleMode;
 
 class ENGINE_API TSnapThread final : public TThread {
-public:
+  public:
     // Stores the values; Succeeded 0; FreeOnTerminate set. The thread is created suspended: the
     // starter sets Recurse, Params and OnTerminate, then calls Start.
     TSnapThread(std::uint8_t Mode, std::string SnapPath, std::string BasePath,
@@ -85,10 +85,10 @@ public:
     std::string SummaryFirstLine() const;
     std::string SummarySecondLine() const;
 
-protected:
+  protected:
     void Execute() override;
 
-private:
+  private:
     // Both passes.
     void SetCurrentItem(const std::string& Path);
     void ReportError(const std::string& Path);
@@ -124,7 +124,7 @@ private:
 
 // The holder of one operation: the Cancel handler and the termination handler point here.
 class ENGINE_API TThreadCtrl final : public TObject {
-public:
+  public:
     // The worker it serves; cleared by ThreadDone, because a self-freeing worker is gone after it.
     TSnapThread* Thread = nullptr;
     // Set by ThreadDone: an exception ended the pass.
@@ -139,8 +139,9 @@ public:
 // A create pass of BasePath into SnapPath. A windowed Reporter runs modally until the user closes
 // it; a console Reporter makes this wait for the worker. Returns false when the pass itself failed
 // (it was reported); the items that failed are reported and do not make it false.
-ENGINE_API bool StartSnapshotCreate(TAccessList& AccessList, bool Recurse, const std::string& SnapPath,
-                                    const std::string& BasePath, TSnapReporter& Reporter);
+ENGINE_API bool StartSnapshotCreate(TAccessList& AccessList, bool Recurse,
+                                    const std::string& SnapPath, const std::string& BasePath,
+                                    TSnapReporter& Reporter);
 // An apply pass in Mode 1 (replace), 2 (add) or 3 (delete); any other mode raises
 // ESnapThreadError before anything is done. Console: log lines, returning when the worker has
 // ended and the summary is logged. Otherwise Window (required) runs modally. Params (may be null)

@@ -32,7 +32,7 @@
 // A thread used against its rules (started twice, WaitFor on itself or on a self-freeing thread,
 // CheckSynchronize off the main thread).
 class RTL_API EThread : public Exception {
-public:
+  public:
     using Exception::Exception;
     ~EThread() override;
 };
@@ -41,7 +41,7 @@ public:
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 class RTL_API TThread : public TObject {
-public:
+  public:
     TThread();
     // Waits for a started, not yet finished thread (after Terminate), serving synchronised calls
     // when called on the main thread.
@@ -67,12 +67,12 @@ public:
     bool FreeOnTerminate = false;
     TNotifyEvent OnTerminate;
 
-protected:
+  protected:
     virtual void Execute() = 0;
     // Runs Method on the main thread and waits for it; see the header comment.
     void Synchronize(const std::function<void()>& Method);
 
-private:
+  private:
     void Run();
 
     std::thread thread_;
