@@ -71,6 +71,14 @@ TEST(AclDesign, AnswersItsFixedQueries) {
     EXPECT_STREQ(ctrl.GetRuntimeClass()->m_lpszClassName, "CAclCtrl");
     CAclPropPage page;
     EXPECT_STREQ(page.GetRuntimeClass()->m_lpszClassName, "CAclPropPage");
+
+    // The only persistent state is the version 1.0; data of another version is converted.
+    CPropExchange save(FALSE, 0);
+    ctrl.DoPropExchange(&save);
+    EXPECT_EQ(save.GetVersion(), 0x00010000u);
+    CPropExchange load(TRUE, 0x00020003);
+    ctrl.DoPropExchange(&load);
+    EXPECT_EQ(load.GetVersion(), 0x00020003u);
 }
 
 }  // namespace

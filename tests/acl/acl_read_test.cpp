@@ -123,6 +123,13 @@ TEST_F(AclRead, ASidWhoseNameCannotBeReadFailsTheLoad) {
     EXPECT_EQ(static_cast<DWORD>(o.scode), 0x800A03EDu);
     EXPECT_EQ(o.description, "Failed to Set Path (Exception thrown during Decode)");
     EXPECT_EQ(o.lastError, 1005u);
+    // Names are settled before any entry is composed, so no entry went in before the failure;
+    // the file stays the loaded object. A change is written, and its reload fails the same way.
+    EXPECT_EQ(Count(), 0);
+    const Outcome add = Invoke(dispidAddItem, DISPATCH_METHOD, {Arg::Text("bob"), Arg::Long(5)});
+    EXPECT_EQ(static_cast<DWORD>(add.scode), 0x800A03EDu);
+    EXPECT_EQ(add.lastError, 1005u);
+    EXPECT_EQ(ReadDacl(path).back(), (Ace{0, 0, 0x1200A9, bob_}));
 }
 
 }  // namespace

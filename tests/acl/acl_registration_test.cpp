@@ -383,4 +383,25 @@ TEST(AclRegistration, TheTypeLibraryDescribesTheInterface) {
     EXPECT_EQ(flags, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE);
 }
 
+class AclServesWithoutTheRegistry : public AclControlTest {};
+
+TEST_F(AclServesWithoutTheRegistry, NamesAndCallsNeedNoRegistryButTypeInformationDoes) {
+    winplat::ComRef<ITypeInfo> info;
+    ASSERT_EQ(acl_->GetTypeInfo(0, 0x409, info.put()), S_OK);
+    info.reset();
+    // A control that lives while its module is unregistered keeps answering by name and by
+    // dispatch identifier; only type information follows the registry.
+    std::string output;
+    ASSERT_EQ(RunTool({BRACKWELL_BIN_DIR "/regsvr", "/u", "/s", ModulePath()}, &output), 0)
+        << output;
+    winplat::OleStr name{std::string_view("Count")};
+    LPOLESTR names[] = {name.get()};
+    DISPID id = 0;
+    EXPECT_EQ(acl_->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id), S_OK);
+    EXPECT_EQ(id, dispidCount);
+    Load(MakeFile("still.txt"), false);
+    EXPECT_GT(Count(), 0);
+    EXPECT_EQ(acl_->GetTypeInfo(0, 0x409, info.put()), TYPE_E_LIBNOTREGISTERED);
+}
+
 }  // namespace

@@ -299,4 +299,43 @@ TEST_F(AclWrite, AWriteThatFailsChangesNothing) {
     EXPECT_EQ(Entries(), before);
 }
 
+TEST_F(AclWrite, EveryNameTheControlShowsCanBeWrittenAndRemoved) {
+    // Whatever the list shows, a host can hand back to the writers: well-known groups without a
+    // domain, NT AUTHORITY's accounts, BUILTIN groups, local and domain accounts.
+    const struct {
+        const char* sid;   // "alice" and "corp" stand for the fixture's accounts
+        const char* name;  // "PC" stands for the local computer's name
+    } accounts[] = {
+        {kEveryone, "Everyone"},
+        {"S-1-3-0", "CREATOR OWNER"},
+        {"S-1-5-18", "NT AUTHORITY\\SYSTEM"},
+        {"S-1-5-2", "NT AUTHORITY\\NETWORK"},
+        {"S-1-5-4", "NT AUTHORITY\\INTERACTIVE"},
+        {kAdmins, "BUILTIN\\Administrators"},
+        {"alice", "PC\\alice"},
+        {"corp", "CORP\\bob"},
+    };
+    int n = 0;
+    for (const auto& account : accounts) {
+        SCOPED_TRACE(account.name);
+        const std::string sid = std::string(account.sid) == "alice"  ? alice_
+                                : std::string(account.sid) == "corp" ? corpBob_
+                                                                     : account.sid;
+        std::string name = account.name;
+        if (name.rfind("PC\\", 0) == 0) name = pc_ + name.substr(2);
+        const std::string dir = MakeDir("n" + std::to_string(n++));
+        ASSERT_EQ(WriteDacl(dir, {{0, 3, 0x1200A9, bob_}, {0, 3, 0x1200A9, sid}}), ERROR_SUCCESS);
+        Load(dir, true);
+        ASSERT_EQ(Entries()[1].name, name);
+        SetRights(1, 0x000F000F);
+        EXPECT_EQ(ReadDacl(dir),
+                  (std::vector<Ace>{
+                      {0, 3, 0x1200A9, bob_}, {0, 9, 0xE0010000, sid}, {0, 2, 0x1301BF, sid}}));
+        DeleteItem(1);
+        EXPECT_EQ(ReadDacl(dir), (std::vector<Ace>{{0, 3, 0x1200A9, bob_}}));
+        AddItem(name, 0x00050005);
+        EXPECT_EQ(Entries()[1], (Entry{name, 0x00050005, "Read(RX) (RX)"}));
+    }
+}
+
 }  // namespace

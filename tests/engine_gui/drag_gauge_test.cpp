@@ -1,4 +1,4 @@
-#include "progress/drag_gauge.h"
+#include "engine/drag_gauge.h"
 
 #include <gtest/gtest.h>
 

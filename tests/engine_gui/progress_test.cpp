@@ -1,4 +1,4 @@
-#include "progress/progress.h"
+#include "engine/progress.h"
 
 #include <gtest/gtest.h>
 

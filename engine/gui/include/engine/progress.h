@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "progress/drag_gauge.h"
+#include "engine/drag_gauge.h"
 #include "vcl/ext_ctrls.h"
 #include "vcl/forms.h"
 #include "vcl/std_ctrls.h"
