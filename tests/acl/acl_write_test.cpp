@@ -2,6 +2,8 @@
 // descriptor: each write is one edit of the whole list, denies lead, an account's other ACEs go.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "acl_fixture.h"
 #include "acl_ids.h"
 
@@ -185,14 +187,25 @@ TEST_F(AclWrite, AccountsAreMatchedBySidNotByName) {
 }
 
 TEST_F(AclWrite, AddingAnAccountThatHasAnEntryKeepsOneEntry) {
-    const std::string dir = MakeDir("again");
-    ASSERT_EQ(WriteDacl(dir, {{0, 3, 0x1200A9, alice_}, {0, 3, 0x1F01FF, kEveryone}}),
-              ERROR_SUCCESS);
-    Load(dir, true);
-    AddItem(pc_ + "\\alice", 0x000F000F);
-    EXPECT_EQ(Entries(),
-              (std::vector<Entry>{{"Everyone", 0x00400040, "Full Control(All) (All)"},
-                                  {pc_ + "\\alice", 0x000F000F, "Change(RWXD) (RWXD)"}}));
+    // However the host spells the account, it is the same account: its old ACEs go.
+    std::string lowerPc = pc_;
+    for (char& c : lowerPc) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    int n = 0;
+    for (const std::string& name :
+         {pc_ + "\\alice", std::string("alice"), std::string("ALICE"), lowerPc + "\\Alice"}) {
+        SCOPED_TRACE(name);
+        const std::string dir = MakeDir("again" + std::to_string(n++));
+        ASSERT_EQ(WriteDacl(dir, {{0, 3, 0x1200A9, alice_}, {0, 3, 0x1F01FF, kEveryone}}),
+                  ERROR_SUCCESS);
+        Load(dir, true);
+        AddItem(name, 0x000F000F);
+        EXPECT_EQ(Entries(),
+                  (std::vector<Entry>{{"Everyone", 0x00400040, "Full Control(All) (All)"},
+                                      {pc_ + "\\alice", 0x000F000F, "Change(RWXD) (RWXD)"}}));
+        EXPECT_EQ(ReadDacl(dir), (std::vector<Ace>{{0, 3, 0x1F01FF, kEveryone},
+                                                   {0, 9, 0xE0010000, alice_},
+                                                   {0, 2, 0x1301BF, alice_}}));
+    }
 }
 
 TEST_F(AclWrite, DeletingAnEntryMovesTheOnesBehindItUp) {
