@@ -46,3 +46,4 @@ inline constexpr UINT IDS_ACL_PPG = 2;
 inline constexpr UINT IDS_ACL_PPG_CAPTION = 200;
 inline constexpr UINT IDB_ACL = 1;
 inline constexpr UINT IDD_PROPPAGE_ACL = 200;
+inline constexpr UINT VS_VERSION_INFO = 1;

@@ -1,5 +1,5 @@
-// The module's resources: its strings, the toolbox and design-time bitmap, and the property
-// page's dialog.
+// The module's resources: its strings, the toolbox and design-time bitmap, the property page's
+// dialog and the version, in English (United Kingdom).
 #include <string>
 #include <vector>
 
@@ -12,6 +12,7 @@ constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD DS_SETFONT = 0x00000040;
 constexpr DWORD SS_LEFT = 0x00000000;
+constexpr WORD kLanguageUk = 2057;
 
 // 32 x 32 in 16 colours: on light grey, a black box in the lower half with the letters "ACL" in
 // white, above it a red and a green square overlapping, and a thin black diagonal rising from the
@@ -73,6 +74,22 @@ const mfc::ModuleResources g_resources(
              {mfc::DialogItem{"STATIC", WS_CHILD | WS_VISIBLE | SS_LEFT, 42, 23, 165, 16, -1,
                               "There are no design time properties for this "
                               "control."}}}},
+    },
+    {
+        {VS_VERSION_INFO,
+         mfc::VersionResource{kLanguageUk,
+                              0x00010000,
+                              0x00000001,
+                              0x00010000,
+                              0x00000001,
+                              {
+                                  {"FileDescription", "Acl ActiveX Control Module"},
+                                  {"FileVersion", "1, 0, 0, 1"},
+                                  {"InternalName", "ACL"},
+                                  {"OriginalFilename", "ACL.OCX"},
+                                  {"ProductName", "Acl ActiveX Control Module"},
+                                  {"ProductVersion", "1, 0, 0, 1"},
+                              }}},
     });
 
 }  // namespace

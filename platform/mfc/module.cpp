@@ -63,8 +63,9 @@ int g_anchor;  // an address inside this module
 namespace mfc {
 
 ModuleResources::ModuleResources(std::map<UINT, std::string> s, std::map<UINT, BitmapResource> b,
-                                 std::map<UINT, DialogTemplate> d)
-    : strings(std::move(s)), bitmaps(std::move(b)), dialogs(std::move(d)) {
+                                 std::map<UINT, DialogTemplate> d,
+                                 std::map<UINT, VersionResource> v)
+    : strings(std::move(s)), bitmaps(std::move(b)), dialogs(std::move(d)), versions(std::move(v)) {
     State& st = state();
     std::lock_guard lock(st.mutex);
     st.resources.push_back(this);
@@ -187,6 +188,10 @@ const mfc::BitmapResource* AfxFindBitmap(UINT id) {
 
 const mfc::DialogTemplate* AfxFindDialog(UINT id) {
     return find_resource(&mfc::ModuleResources::dialogs, id);
+}
+
+const mfc::VersionResource* AfxFindVersion(UINT id) {
+    return find_resource(&mfc::ModuleResources::versions, id);
 }
 
 HRESULT AfxDllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {

@@ -140,6 +140,9 @@ int Show() {
     for (const auto& d : domains)
         for (const auto& other : machine::TrustedDomains(d.name))
             std::printf("  %s trusts %s\n", d.name.c_str(), other.c_str());
+    // A listing that did not reach its reader is a failure, not a success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw Failure(std::string("cannot write the listing: ") + std::strerror(errno));
     return 0;
 }
 

@@ -165,14 +165,9 @@ void* part_of(PSECURITY_DESCRIPTOR sd, Part part) {
 }
 
 bool check_revision(PSECURITY_DESCRIPTOR sd) {
-    if (sd == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
-    }
-    if (static_cast<const BYTE*>(sd)[0] != SECURITY_DESCRIPTOR_REVISION) {
-        SetLastError(ERROR_UNKNOWN_REVISION);
-        return false;
-    }
+    if (sd == nullptr) return fail(ERROR_INVALID_PARAMETER);
+    if (static_cast<const BYTE*>(sd)[0] != SECURITY_DESCRIPTOR_REVISION)
+        return fail(ERROR_UNKNOWN_REVISION);
     return true;
 }
 

@@ -383,14 +383,9 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI FindNextFileA(HANDLE find, LPWIN32_FIND
     FindHandles& handles = Handles();
     std::lock_guard lock(handles.mutex);
     auto* state = static_cast<FindState*>(find);
-    if (handles.live.count(state) == 0 || data == nullptr) {
-        SetLastError(data == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (state->next >= state->entries.size()) {
-        SetLastError(ERROR_NO_MORE_FILES);
-        return FALSE;
-    }
+    if (handles.live.count(state) == 0 || data == nullptr)
+        return fail(data == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    if (state->next >= state->entries.size()) return fail(ERROR_NO_MORE_FILES);
     Fill(state->entries[state->next++], data);
     return TRUE;
 }
@@ -399,10 +394,7 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI FindClose(HANDLE find) {
     FindHandles& handles = Handles();
     std::unique_lock lock(handles.mutex);
     auto* state = static_cast<FindState*>(find);
-    if (handles.live.erase(state) == 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (handles.live.erase(state) == 0) return fail(ERROR_INVALID_HANDLE);
     lock.unlock();
     delete state;
     return TRUE;

@@ -356,14 +356,25 @@ NtPathResolution ResolveNtPath(std::string_view nt_path) {
         result.error = ERROR_PATH_NOT_FOUND;
         return result;
     }
+    // Paths handed back from listings match exactly: one lstat settles them. Reaching an entry
+    // below the root proves the root a searchable directory, so it is looked at only otherwise.
     struct stat st;
-    if (stat(root.c_str(), &st) != 0) {
-        result.error = errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
-        return result;
+    std::string full;
+    bool exact = false;
+    if (!parsed.components.empty()) {
+        full = root;
+        for (std::string_view part : parsed.components) full = Join(full, part);
+        exact = lstat(full.c_str(), &st) == 0;
     }
-    if (!S_ISDIR(st.st_mode)) {
-        result.error = ERROR_PATH_NOT_FOUND;
-        return result;
+    if (!exact) {
+        if (stat(root.c_str(), &st) != 0) {
+            result.error = errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+            return result;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            result.error = ERROR_PATH_NOT_FOUND;
+            return result;
+        }
     }
     result.root = root;
     if (parsed.components.empty()) {
@@ -373,12 +384,9 @@ NtPathResolution ResolveNtPath(std::string_view nt_path) {
         return result;
     }
 
-    // Paths handed back from listings match exactly: one lstat settles them.
-    std::string full = root;
-    for (std::string_view part : parsed.components) full = Join(full, part);
     std::vector<std::string> names;
     names.reserve(parsed.components.size());
-    if (lstat(full.c_str(), &st) == 0) {
+    if (exact) {
         for (std::string_view part : parsed.components) names.emplace_back(part);
         result.linux_path = std::move(full);
     } else {

@@ -7,24 +7,23 @@
 #include <cstring>
 #include <string>
 
+#include "last_error.h"
 #include "machine/registry.h"
 #include "win/kernel.h"
 
 namespace {
 
+using winplat::fail;
+
 // Copies text into a caller buffer of *size bytes; sets the needed size (with the terminator) and
 // the overflow error when it does not fit.
 BOOL Deliver(const std::string& text, LPSTR buf, LPDWORD size, DWORD overflow_error,
              bool length_includes_terminator) {
-    if (!size) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!size) return fail(ERROR_INVALID_PARAMETER);
     const auto needed = static_cast<DWORD>(text.size() + 1);
     if (!buf || *size < needed) {
         *size = needed;
-        SetLastError(overflow_error);
-        return FALSE;
+        return fail(overflow_error);
     }
     std::memcpy(buf, text.c_str(), needed);
     *size = length_includes_terminator ? needed : needed - 1;
@@ -41,13 +40,9 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetComputerNameA(LPSTR lpBuffer, LPDWOR
                                   "ComputerName");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        SetLastError(ERROR_REGISTRY_CORRUPT);
-        return FALSE;
+        return fail(ERROR_REGISTRY_CORRUPT);
     }
-    if (!name) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return FALSE;
-    }
+    if (!name) return fail(ERROR_FILE_NOT_FOUND);
     return Deliver(*name, lpBuffer, nSize, ERROR_BUFFER_OVERFLOW, false);
 }
 
@@ -62,8 +57,7 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetUserNameA(LPSTR lpBuffer, LPDWORD pc
     } else if (const char* user = std::getenv("USER"); user && *user) {
         name = user;
     } else {
-        SetLastError(ERROR_NO_SUCH_USER);
-        return FALSE;
+        return fail(ERROR_NO_SUCH_USER);
     }
     return Deliver(name, lpBuffer, pcbBuffer, ERROR_INSUFFICIENT_BUFFER, true);
 }

@@ -10,9 +10,12 @@
 #include <fstream>
 #include <string>
 
+#include "last_error.h"
 #include "win/kernel.h"
 
 namespace {
+
+using winplat::fail;
 
 // Family, model and stepping of the first processor in /proc/cpuinfo (x86 only; 0 elsewhere).
 struct CpuIdentity {
@@ -108,19 +111,10 @@ WINPLAT_EXTERN_C WINPLAT_API void WINAPI GetSystemInfo(LPSYSTEM_INFO info) {
 }
 
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
-    if (info == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
+    if (info == nullptr) return fail(ERROR_INVALID_PARAMETER);
+    if (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) return fail(ERROR_INSUFFICIENT_BUFFER);
     utsname names{};
-    if (uname(&names) != 0) {
-        SetLastError(ERROR_INVALID_FUNCTION);
-        return FALSE;
-    }
+    if (uname(&names) != 0) return fail(ERROR_INVALID_FUNCTION);
     // "6.18.44-extra": major.minor.patch; missing parts read as 0.
     unsigned major = 0, minor = 0, patch = 0;
     std::sscanf(names.release, "%u.%u.%u", &major, &minor, &patch);

@@ -2,6 +2,9 @@
 // fixed answers of its class. The test links the control's code as its own module.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "acl_ctrl.h"
 #include "acl_ids.h"
 #include "acl_prop_page.h"
@@ -71,6 +74,23 @@ TEST(AclDesign, AnswersItsFixedQueries) {
     EXPECT_STREQ(ctrl.GetRuntimeClass()->m_lpszClassName, "CAclCtrl");
     CAclPropPage page;
     EXPECT_STREQ(page.GetRuntimeClass()->m_lpszClassName, "CAclPropPage");
+
+    // The module's version, 1.0.0.1, in English (United Kingdom).
+    const mfc::VersionResource* version = AfxFindVersion(VS_VERSION_INFO);
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->language, 2057);
+    EXPECT_EQ(version->file_version_ms, 0x00010000u);
+    EXPECT_EQ(version->file_version_ls, 0x00000001u);
+    EXPECT_EQ(version->product_version_ms, 0x00010000u);
+    EXPECT_EQ(version->product_version_ls, 0x00000001u);
+    EXPECT_EQ(version->strings, (std::map<std::string, std::string>{
+                                    {"FileDescription", "Acl ActiveX Control Module"},
+                                    {"FileVersion", "1, 0, 0, 1"},
+                                    {"InternalName", "ACL"},
+                                    {"OriginalFilename", "ACL.OCX"},
+                                    {"ProductName", "Acl ActiveX Control Module"},
+                                    {"ProductVersion", "1, 0, 0, 1"},
+                                }));
 
     // The only persistent state is the version 1.0; data of another version is converted.
     CPropExchange save(FALSE, 0);

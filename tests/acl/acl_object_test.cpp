@@ -234,4 +234,21 @@ TEST(AclObject, MemoryThatRunsOutInAWriteIsError7AndChangesNothing) {
     }
 }
 
+TEST(AclObject, RemovingAnAccountWithoutAcesSucceedsAndKeepsTheList) {
+    TempMachine machine;
+    const std::string folder = machine.MapDrive('T');
+    machine::User user;
+    user.name = "alice";
+    ASSERT_EQ(machine::AddUser(machine::AccountRealm(machine::LocalComputer()), user, std::nullopt),
+              machine::Status::ok);
+    std::ofstream(folder + "/kept.txt") << "x";
+    AclObject acl;
+    acl.SetPathName("T:\\kept.txt", FALSE);
+    const std::vector<BYTE> before = StoredDacl("T:\\kept.txt", SE_FILE_OBJECT);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(acl.RemoveAccountAces("alice"), ERROR_SUCCESS);
+    EXPECT_EQ(StoredDacl("T:\\kept.txt", SE_FILE_OBJECT), before);
+    EXPECT_EQ(acl.Count(), 1) << "the entries wait for the next load";
+}
+
 }  // namespace

@@ -100,6 +100,21 @@ TEST_F(AclPrinter, ChangesReloadThePrinterUntilAPathIsLoaded) {
     EXPECT_EQ(ReadPrinterDacl("LaserJet"), (std::vector<Ace>{{0, 2, 0x20008, kEveryone}}));
 }
 
+TEST_F(AclPrinter, APrinterWithoutAListKeepsEveryoneWhenAnAccountIsAdded) {
+    char printer[] = "LaserJet";
+    ASSERT_EQ(SetNamedSecurityInfoA(printer, SE_PRINTER, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    LoadPrinter("LaserJet");
+    EXPECT_EQ(Count(), 0);
+    AddItem("alice", 1);
+    EXPECT_EQ(ReadPrinterDacl("LaserJet"), (std::vector<Ace>{{0, 9, 0x10000000, kEveryone},
+                                                             {0, 2, 0xF000C, kEveryone},
+                                                             {0, 2, 0x20008, alice_}}));
+    EXPECT_EQ(Entries(),
+              (std::vector<Entry>{{"Everyone", 4, "Full Control"}, {pc_ + "\\alice", 1, "Print"}}));
+}
+
 TEST_F(AclPrinter, AnUnknownPrinterIs2003) {
     const Outcome o = Invoke(dispidSetPrinterName, DISPATCH_METHOD, {Arg::Text("NoSuchPrinter")});
     EXPECT_EQ(o.hr, DISP_E_EXCEPTION);

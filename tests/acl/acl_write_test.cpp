@@ -2,8 +2,12 @@
 // descriptor: each write is one edit of the whole list, denies lead, an account's other ACEs go.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+
 #include "acl_fixture.h"
 #include "acl_ids.h"
+#include "win/kernel.h"
 
 using namespace acltest;
 
@@ -185,14 +189,25 @@ TEST_F(AclWrite, AccountsAreMatchedBySidNotByName) {
 }
 
 TEST_F(AclWrite, AddingAnAccountThatHasAnEntryKeepsOneEntry) {
-    const std::string dir = MakeDir("again");
-    ASSERT_EQ(WriteDacl(dir, {{0, 3, 0x1200A9, alice_}, {0, 3, 0x1F01FF, kEveryone}}),
-              ERROR_SUCCESS);
-    Load(dir, true);
-    AddItem(pc_ + "\\alice", 0x000F000F);
-    EXPECT_EQ(Entries(),
-              (std::vector<Entry>{{"Everyone", 0x00400040, "Full Control(All) (All)"},
-                                  {pc_ + "\\alice", 0x000F000F, "Change(RWXD) (RWXD)"}}));
+    // However the host spells the account, it is the same account: its old ACEs go.
+    std::string lowerPc = pc_;
+    for (char& c : lowerPc) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    int n = 0;
+    for (const std::string& name :
+         {pc_ + "\\alice", std::string("alice"), std::string("ALICE"), lowerPc + "\\Alice"}) {
+        SCOPED_TRACE(name);
+        const std::string dir = MakeDir("again" + std::to_string(n++));
+        ASSERT_EQ(WriteDacl(dir, {{0, 3, 0x1200A9, alice_}, {0, 3, 0x1F01FF, kEveryone}}),
+                  ERROR_SUCCESS);
+        Load(dir, true);
+        AddItem(name, 0x000F000F);
+        EXPECT_EQ(Entries(),
+                  (std::vector<Entry>{{"Everyone", 0x00400040, "Full Control(All) (All)"},
+                                      {pc_ + "\\alice", 0x000F000F, "Change(RWXD) (RWXD)"}}));
+        EXPECT_EQ(ReadDacl(dir), (std::vector<Ace>{{0, 3, 0x1F01FF, kEveryone},
+                                                   {0, 9, 0xE0010000, alice_},
+                                                   {0, 2, 0x1301BF, alice_}}));
+    }
 }
 
 TEST_F(AclWrite, DeletingAnEntryMovesTheOnesBehindItUp) {
@@ -336,6 +351,72 @@ TEST_F(AclWrite, EveryNameTheControlShowsCanBeWrittenAndRemoved) {
         AddItem(name, 0x00050005);
         EXPECT_EQ(Entries()[1], (Entry{name, 0x00050005, "Read(RX) (RX)"}));
     }
+}
+
+// The ACEs of a stored list as raw bytes, and its revision.
+std::vector<std::vector<BYTE>> RawAces(const std::string& path, BYTE* revision) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    std::vector<std::vector<BYTE>> aces;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS)
+        return aces;
+    *revision = dacl->AclRevision;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace)) break;
+        const auto* bytes = static_cast<const BYTE*>(ace);
+        aces.emplace_back(bytes, bytes + static_cast<ACE_HEADER*>(ace)->AceSize);
+    }
+    LocalFree(sd);
+    return aces;
+}
+
+TEST_F(AclWrite, AcesTheControlCannotReadAreKeptAsTheyStand) {
+    // An object ACE (type 5: mask, flags, object type, then the SID) for bob: the control shows
+    // no entry for it, and a write for another account keeps it byte for byte, where it stood.
+    std::vector<BYTE> object = {5, 2, 0, 0, 0x00, 0x01, 0, 0, 1, 0, 0, 0};  // ADS_RIGHT read
+    for (BYTE b = 0; b < 16; ++b) object.push_back(static_cast<BYTE>(0xA0 + b));
+    PSID bob = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidA(bob_.c_str(), &bob));
+    const auto* sid = static_cast<const BYTE*>(bob);
+    object.insert(object.end(), sid, sid + GetLengthSid(bob));
+    LocalFree(bob);
+    object[2] = static_cast<BYTE>(object.size());
+
+    const std::string dir = MakeDir("mixed");
+    ASSERT_EQ(WriteDacl(dir, {{0, 3, 0x1F01FF, kEveryone}, {0, 3, 0x1200A9, alice_}}),
+              ERROR_SUCCESS);
+    {
+        BYTE revision = 0;
+        std::vector<std::vector<BYTE>> aces = RawAces(dir, &revision);
+        ASSERT_EQ(aces.size(), 2u);
+        aces.insert(aces.begin() + 1, object);
+        std::size_t size = sizeof(ACL);
+        for (const auto& a : aces) size += a.size();
+        std::vector<BYTE> acl(size);
+        ASSERT_TRUE(InitializeAcl(reinterpret_cast<PACL>(acl.data()), size, ACL_REVISION_DS));
+        for (const auto& a : aces)
+            ASSERT_TRUE(AddAce(reinterpret_cast<PACL>(acl.data()), ACL_REVISION_DS, MAXDWORD,
+                               const_cast<BYTE*>(a.data()), static_cast<DWORD>(a.size())));
+        char path[64];
+        std::snprintf(path, sizeof path, "%s", dir.c_str());
+        ASSERT_EQ(SetNamedSecurityInfoA(path, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                        nullptr, reinterpret_cast<PACL>(acl.data()), nullptr),
+                  ERROR_SUCCESS);
+    }
+    Load(dir, true);
+    EXPECT_EQ(Entries(), (std::vector<Entry>{{"Everyone", 0x00400040, "Full Control(All) (All)"},
+                                             {pc_ + "\\alice", 0x00050005, "Read(RX) (RX)"}}));
+
+    SetRights(1, 0x00800080);
+    BYTE revision = 0;
+    const std::vector<std::vector<BYTE>> after = RawAces(dir, &revision);
+    EXPECT_EQ(revision, ACL_REVISION_DS);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[3], object) << "behind Everyone, as before; alice's denies lead";
+    EXPECT_EQ(ReadDacl(dir)[0], (Ace{1, 9, 0x10000000, alice_}));
+    EXPECT_EQ(ReadDacl(dir)[1], (Ace{1, 2, 0x1F01FF, alice_}));
 }
 
 }  // namespace

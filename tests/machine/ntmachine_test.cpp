@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,13 +32,21 @@ std::string Drain(int fd) {
 }
 
 // Runs the tool with the arguments and standard input; the machine directory is inherited.
-Result Ntmachine(const std::vector<std::string>& args, const std::string& input = "") {
+// With `stdout_file`, standard output goes to that file instead of the result.
+Result Ntmachine(const std::vector<std::string>& args, const std::string& input = "",
+                 const char* stdout_file = nullptr) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return {};
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
+        if (stdout_file != nullptr) {
+            const int fd = open(stdout_file, O_WRONLY);
+            if (fd < 0) _exit(126);
+            dup2(fd, 1);
+            close(fd);
+        }
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         std::vector<char*> argv;
@@ -167,6 +176,12 @@ TEST_F(NtmachineTool, FailuresExitOneAndChangeNothing) {
         EXPECT_EQ(machine::Generation(machine::Area::accounts), accounts) << line;
         EXPECT_EQ(machine::Generation(machine::Area::registry), registry) << line;
     }
+}
+
+TEST_F(NtmachineTool, AListingThatCannotBeWrittenExitsOne) {
+    Result r = Ntmachine({"show"}, "", "/dev/full");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("ntmachine: cannot write the listing", 0), 0u) << r.err;
 }
 
 TEST_F(NtmachineTool, DamagedStoreIsReportedByName) {

@@ -48,10 +48,12 @@ ENGINE_API void WriteHeaderLine(std::string_view FileName, std::int32_t Count,
 ENGINE_API void WriteLibraryEntry(std::string_view Name, std::string_view Comment, TextFile& F);
 // A library with no entries. True once it is written and closed.
 ENGINE_API bool CreateLibraryFile(std::string_view FileName, std::string_view Description);
-// Fills Description and List (cleared first) from the library. True when it is a valid library:
-// the header's first field is "I", its count is not negative and equals the number of entries,
-// every later line is an entry line "F|" with a plain file name and a comment, and no name is
-// given twice (without regard to case). After false, List and Description hold what was read.
+// Fills Description and List (cleared first) from the library. Entry lines go into List by the
+// string list's name/value rule: a name given again (without regard to case) takes the new
+// comment in its place, and an empty comment removes the name. True when it is a valid library:
+// the header's first field is "I", its count is not negative, every later line is an entry line
+// "F|" with a plain file name, and the count equals the number of entries List then holds. After
+// false, List and Description hold what was read.
 ENGINE_API bool ReadLibraryFile(std::string_view FileName, std::string& Description,
                                 TStringList& List);
 // Rewrites the whole library from Description and List (name=comment lines). True once written.

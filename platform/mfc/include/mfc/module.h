@@ -47,11 +47,21 @@ struct BitmapResource {
     std::vector<std::string> rows;  // height rows of width characters
 };
 
+// A version resource: the binary file and product versions (1.0.0.1 is 0x00010000, 0x00000001)
+// and the string table of one language ("FileDescription", "FileVersion", ...).
+struct VersionResource {
+    WORD language;  // 2057 is English (United Kingdom)
+    DWORD file_version_ms, file_version_ls;
+    DWORD product_version_ms, product_version_ls;
+    std::map<std::string, std::string> strings;
+};
+
 // The module's resource table. Define one static object in the module; it registers itself.
 class ModuleResources {
 public:
     ModuleResources(std::map<UINT, std::string> strings, std::map<UINT, BitmapResource> bitmaps,
-                    std::map<UINT, DialogTemplate> dialogs);
+                    std::map<UINT, DialogTemplate> dialogs,
+                    std::map<UINT, VersionResource> versions = {});
     ~ModuleResources();
     ModuleResources(const ModuleResources&) = delete;
     ModuleResources& operator=(const ModuleResources&) = delete;
@@ -59,6 +69,7 @@ public:
     std::map<UINT, std::string> strings;
     std::map<UINT, BitmapResource> bitmaps;
     std::map<UINT, DialogTemplate> dialogs;
+    std::map<UINT, VersionResource> versions;
 };
 
 }  // namespace mfc
@@ -103,6 +114,7 @@ std::string AfxLoadString(UINT id);
 bool AfxHasString(UINT id);
 const mfc::BitmapResource* AfxFindBitmap(UINT id);
 const mfc::DialogTemplate* AfxFindDialog(UINT id);
+const mfc::VersionResource* AfxFindVersion(UINT id);
 
 // The module's class-object lookup and unload test, as DllGetClassObject and DllCanUnloadNow
 // export them: CLASS_E_CLASSNOTAVAILABLE for a class the module has no factory for; S_OK when the
