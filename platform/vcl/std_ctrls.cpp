@@ -335,13 +335,20 @@ void TListBox::SetSorted(bool sorted) {
     sorted_ = sorted;
     if (sorted) {
         // The items themselves move, so that their objects and marks go with them.
-        std::vector<QListWidgetItem*> items;
-        while (count() > 0) items.push_back(takeItem(0));
-        std::stable_sort(items.begin(), items.end(),
-                         [](const QListWidgetItem* a, const QListWidgetItem* b) {
-                             return CompareNoCase(a->text(), b->text()) < 0;
-                         });
-        for (QListWidgetItem* it : items) addItem(it);
+        std::vector<std::pair<QListWidgetItem*, bool>> items;
+        QListWidgetItem* current = currentItem();
+        while (count() > 0) {
+            bool selected = item(0)->isSelected();
+            items.emplace_back(takeItem(0), selected);
+        }
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+            return CompareNoCase(a.first->text(), b.first->text()) < 0;
+        });
+        for (auto& [it, selected] : items) {
+            addItem(it);
+            it->setSelected(selected);
+        }
+        if (current) setCurrentItem(current, QItemSelectionModel::NoUpdate);
     }
 }
 
