@@ -356,14 +356,29 @@ NtPathResolution ResolveNtPath(std::string_view nt_path) {
         result.error = ERROR_PATH_NOT_FOUND;
         return result;
     }
+    // Paths handed back from listings match exactly: one lstat settles them. Reaching an entry
+    // below the root proves the root a searchable directory, so it is looked at only otherwise.
     struct stat st;
-    if (stat(root.c_str(), &st) != 0) {
-        result.error = errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
-        return result;
+    std::string full;
+    bool exact = false;
+    if (!parsed.components.empty()) {
+        full.reserve(root.size() + nt_path.size() + 1);
+        full = root;
+        for (std::string_view part : parsed.components) {
+            if (full.back() != '/') full += '/';
+            full += part;
+        }
+        exact = lstat(full.c_str(), &st) == 0;
     }
-    if (!S_ISDIR(st.st_mode)) {
-        result.error = ERROR_PATH_NOT_FOUND;
-        return result;
+    if (!exact) {
+        if (stat(root.c_str(), &st) != 0) {
+            result.error = errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+            return result;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            result.error = ERROR_PATH_NOT_FOUND;
+            return result;
+        }
     }
     result.root = root;
     if (parsed.components.empty()) {
@@ -373,12 +388,9 @@ NtPathResolution ResolveNtPath(std::string_view nt_path) {
         return result;
     }
 
-    // Paths handed back from listings match exactly: one lstat settles them.
-    std::string full = root;
-    for (std::string_view part : parsed.components) full = Join(full, part);
     std::vector<std::string> names;
     names.reserve(parsed.components.size());
-    if (lstat(full.c_str(), &st) == 0) {
+    if (exact) {
         for (std::string_view part : parsed.components) names.emplace_back(part);
         result.linux_path = std::move(full);
     } else {
@@ -418,8 +430,12 @@ NtPathResolution ResolveNtPath(std::string_view nt_path) {
         result.error = ERROR_INVALID_NAME;
         return result;
     }
+    result.nt_path.reserve(nt_prefix.size() + result.linux_path.size());
     result.nt_path = nt_prefix;
-    for (const std::string& name : names) result.nt_path += "\\" + name;
+    for (const std::string& name : names) {
+        result.nt_path += '\\';
+        result.nt_path += name;
+    }
     return result;
 }
 
