@@ -221,3 +221,15 @@ TShiftState ShiftStateOf(const QInputEvent* event) {
     }
     return state;
 }
+
+void SetControlCursor(QWidget* control, TCursor cursor) {
+    control->setProperty("vclCursor", static_cast<int>(cursor));
+    if (cursor == crDefault)
+        control->unsetCursor();
+    else
+        control->setCursor(CursorToQCursor(cursor));
+}
+
+TCursor ControlCursor(const QWidget* control) {
+    return static_cast<TCursor>(control->property("vclCursor").toInt());
+}

@@ -368,8 +368,12 @@ NtPathResolution ResolveNtPath(std::string_view nt_path) {
     std::string full;
     bool exact = false;
     if (!parsed.components.empty()) {
+        full.reserve(root.size() + nt_path.size() + 1);
         full = root;
-        for (std::string_view part : parsed.components) full = Join(full, part);
+        for (std::string_view part : parsed.components) {
+            if (full.back() != '/') full += '/';
+            full += part;
+        }
         exact = lstat(full.c_str(), &st) == 0;
     }
     if (!exact) {
@@ -432,8 +436,12 @@ NtPathResolution ResolveNtPath(std::string_view nt_path) {
         result.error = ERROR_INVALID_NAME;
         return result;
     }
+    result.nt_path.reserve(nt_prefix.size() + result.linux_path.size());
     result.nt_path = nt_prefix;
-    for (const std::string& name : names) result.nt_path += "\\" + name;
+    for (const std::string& name : names) {
+        result.nt_path += '\\';
+        result.nt_path += name;
+    }
     return result;
 }
 

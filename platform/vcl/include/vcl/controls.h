@@ -68,6 +68,9 @@ constexpr TCursor crVSplit = -15;
 // The Qt cursor for a cursor identifier; identifiers above 0 are the ones the program registered
 // with Screen (see forms.h), unknown ones give the arrow.
 QCursor CursorToQCursor(TCursor cursor);
+// The cursor a control shows while the mouse is over it (crDefault: its parent's).
+void SetControlCursor(QWidget* control, TCursor cursor);
+TCursor ControlCursor(const QWidget* control);
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
