@@ -1,0 +1,131 @@
+#include "shell/form_utils.h"
+
+#include "toolbar97/toolbar97.h"
+#include "vcl/controls.h"
+#include "vcl/forms.h"
+#include "vcl/menus.h"
+
+TAppObj* AppObjOf(const TStringList& app_list, int index) {
+    return static_cast<TAppObj*>(app_list.Objects(index));
+}
+
+// ---- TMovedToolbars ----------------------------------------------------------------------------
+
+TMovedToolbars::~TMovedToolbars() {
+    while (!entries_.empty()) Delete(0);
+}
+
+void TMovedToolbars::Add(std::string name, TToolbar97* toolbar) {
+    entries_.emplace_back(std::move(name), toolbar);
+}
+
+void TMovedToolbars::Delete(int index) {
+    TToolbar97* toolbar = entries_.at(index).second;
+    entries_.erase(entries_.begin() + index);
+    delete toolbar;
+}
+
+// ---- menus -------------------------------------------------------------------------------------
+
+void ClearToolbarMenus(TMenuItem* ToolbarsItem, TPopupMenu* Popup) {
+    TMenuItem* popup_items = Popup->Items();
+    while (ToolbarsItem->Count() > 0) {
+        ToolbarsItem->Delete(0);
+        if (popup_items->Count() > 0) popup_items->Delete(0);
+    }
+}
+
+void BuildToolbarMenus(TForm* Form, TMenuItem* ToolbarsItem, TPopupMenu* Popup,
+                       const TMenuClickEvent& OnClick) {
+    for (TToolbar97* toolbar : TToolbar97::ToolbarsOf(Form)) {
+        toolbar->SetVisible(false);
+        // A toolbar with a Tag (the shell's own module buttons) is never offered to the user.
+        if (toolbar->Tag() != 0) continue;
+        auto* item = new TMenuItem(ToolbarsItem);
+        item->SetCaption(toolbar->Caption());
+        item->SetChecked(toolbar->Visible());
+        item->OnClick = OnClick;
+        auto* popup_item = new TMenuItem(Popup);
+        popup_item->SetCaption(toolbar->Caption());
+        popup_item->SetChecked(toolbar->Visible());
+        popup_item->OnClick = OnClick;
+        ToolbarsItem->Add(item);
+        Popup->Items()->Add(popup_item);
+        toolbar->SetVisible(true);
+    }
+}
+
+TToolbar97* FindToolbar(const std::string& Caption, const TStringList& AppList) {
+    for (int i = 0; i < AppList.Count(); ++i) {
+        TAppObj* app = AppObjOf(AppList, i);
+        if (!app || !app->Form) continue;
+        for (TToolbar97* toolbar : TToolbar97::ToolbarsOf(app->Form))
+            if (toolbar->Caption() == Caption) return toolbar;
+    }
+    return nullptr;
+}
+
+// ---- toolbars ----------------------------------------------------------------------------------
+
+void MoveToolbars(TForm* ModuleForm, TForm* MainForm, TDock97* Dock, TMovedToolbars& Moved) {
+    for (TToolbar97* module_bar : TToolbar97::ToolbarsOf(ModuleForm)) {
+        if (!module_bar->Visible()) continue;
+        auto* shell_bar = new TToolbar97(MainForm, MainForm);
+        Moved.Add(module_bar->Name(), shell_bar);
+        shell_bar->SetCaption(module_bar->Caption());
+        shell_bar->SetDockedTo(Dock);
+        // Taking the first control each time keeps the buttons and separators in their order.
+        while (module_bar->ControlCount() > 0) module_bar->Item(0)->SetToolbar(shell_bar);
+    }
+}
+
+void RestoreToolbars(TForm* ModuleForm, TMovedToolbars& Moved) {
+    for (int i = 0; i < Moved.Count(); ++i) {
+        TToolbar97* module_bar = TToolbar97::FindToolbar(ModuleForm, Moved.Names(i));
+        TToolbar97* shell_bar = Moved.Toolbars(i);
+        if (!module_bar) continue;  // only names of ModuleForm's own toolbars are ever listed
+        while (shell_bar->ControlCount() > 0) shell_bar->Item(0)->SetToolbar(module_bar);
+    }
+    while (Moved.Count() > 0) Moved.Delete(0);
+}
+
+void AddAppButtons(const std::string& SkipName, const TStringList& AppList, TToolbar97* Toolbar) {
+    for (int i = 0; i < AppList.Count(); ++i) {
+        const std::string& name = AppList.Strings(i);
+        if (name == SkipName) continue;
+        TAppObj* app = AppObjOf(AppList, i);
+        auto* button = new TToolbarButton97(Toolbar);
+        button->SetToolbar(Toolbar);
+        if (app) {
+            button->SetGlyph(app->Glyph);
+            TNotifyEvent activate = app->OnActivate;
+            if (activate) button->OnClick = [activate, button] { activate(button); };
+        }
+        button->SetHint(name);
+        button->SetShowHint(true);
+    }
+}
+
+void SetCloseAppMenuItem(TMenuItem* MenuItem, TToolbarButton97* Button, bool Insert,
+                         const TMenuClickEvent& OnClick) {
+    if (Insert) {
+        auto* item = new TMenuItem(MenuItem);
+        item->SetCaption("&Close " + Button->Hint());
+        item->OnClick = OnClick;
+        MenuItem->Insert(MenuItem->Count() > 0 ? MenuItem->Count() - 1 : 0, item);
+    } else if (MenuItem->Count() >= 2) {
+        MenuItem->Delete(MenuItem->Count() - 2);
+    }
+}
+
+// ---- title and cursor --------------------------------------------------------------------------
+
+void SetAppTitle(TForm* MainForm, const std::string& Title, const QIcon& Icon) {
+    Application->SetTitle(Title);
+    Application->SetIcon(Icon);
+    MainForm->SetCaption(Title);
+    MainForm->SetIcon(Icon);
+    MainForm->repaint();
+}
+
+void SetBusyCursor(bool Busy) { Screen->SetCursor(Busy ? crHourGlass : crDefault); }
