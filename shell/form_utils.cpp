@@ -15,12 +15,14 @@ TMovedToolbars::~TMovedToolbars() {
     while (!entries_.empty()) Delete(0);
 }
 
+TToolbar97* TMovedToolbars::Toolbars(int index) const { return entries_.at(index).second.data(); }
+
 void TMovedToolbars::Add(std::string name, TToolbar97* toolbar) {
     entries_.emplace_back(std::move(name), toolbar);
 }
 
 void TMovedToolbars::Delete(int index) {
-    TToolbar97* toolbar = entries_.at(index).second;
+    TToolbar97* toolbar = entries_.at(index).second.data();
     entries_.erase(entries_.begin() + index);
     delete toolbar;
 }
@@ -83,7 +85,7 @@ void RestoreToolbars(TForm* ModuleForm, TMovedToolbars& Moved) {
     for (int i = 0; i < Moved.Count(); ++i) {
         TToolbar97* module_bar = TToolbar97::FindToolbar(ModuleForm, Moved.Names(i));
         TToolbar97* shell_bar = Moved.Toolbars(i);
-        if (!module_bar) continue;  // only names of ModuleForm's own toolbars are ever listed
+        if (!module_bar || !shell_bar) continue;  // only names of ModuleForm's own toolbars are ever listed
         while (shell_bar->ControlCount() > 0) shell_bar->Item(0)->SetToolbar(module_bar);
     }
     while (Moved.Count() > 0) Moved.Delete(0);

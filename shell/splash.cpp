@@ -103,11 +103,11 @@ TfrmSplash::TfrmSplash(QWidget* owner) : TForm(owner) {
 
     pnlSysInfo = MakePanel(client, "pnlSysInfo", 124, alTop);
     lblNameDesc = MakeLabel(pnlSysInfo, "lblNameDesc", "Current User:", 12, 12);
-    lblNameInfo = MakeLabel(pnlSysInfo, "lblNameInfo", "", 120, 12);
+    lblNameInfo = MakeLabel(pnlSysInfo, "lblNameInfo", "", 136, 12);
     lblOperSysDesc = MakeLabel(pnlSysInfo, "lblOperSysDesc", "Operating System:", 12, 44);
-    lblOperSysInfo = MakeLabel(pnlSysInfo, "lblOperSysInfo", "", 120, 44);
+    lblOperSysInfo = MakeLabel(pnlSysInfo, "lblOperSysInfo", "", 136, 44);
     lblHardwareDesc = MakeLabel(pnlSysInfo, "lblHardwareDesc", "Hardware Details:", 12, 76);
-    lblHardwareInfo = MakeLabel(pnlSysInfo, "lblHardwareInfo", "", 120, 76);
+    lblHardwareInfo = MakeLabel(pnlSysInfo, "lblHardwareInfo", "", 136, 76);
     bvlLine = new TBevel(pnlSysInfo);
     bvlLine->setObjectName("bvlLine");
     bvlLine->SetShape(bsTopLine);

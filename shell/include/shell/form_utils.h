@@ -18,6 +18,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <functional>
 #include <string>
 #include <utility>
@@ -67,12 +68,13 @@ class TMovedToolbars final {
 
     int Count() const { return static_cast<int>(entries_.size()); }
     const std::string& Names(int index) const { return entries_.at(index).first; }
-    TToolbar97* Toolbars(int index) const { return entries_.at(index).second; }
+    TToolbar97* Toolbars(int index) const;
     void Add(std::string name, TToolbar97* toolbar);  // takes the toolbar over
     void Delete(int index);                           // frees the toolbar of the entry
 
   private:
-    std::vector<std::pair<std::string, TToolbar97*>> entries_;
+    // A shell window that goes first takes its toolbars with it; the entry then holds null.
+    std::vector<std::pair<std::string, QPointer<TToolbar97>>> entries_;
 };
 
 // Empties both toolbar menus, one item of each at a time (BuildToolbarMenus fills them alike).
