@@ -125,13 +125,16 @@ bool ReadWalHeader(sqlite3* db, unsigned char (&out)[48]) {
     if (file->pMethods->xShmMap(file, 0, kRegionSize, 0, &region) != SQLITE_OK ||
         region == nullptr)
         return false;
-    const auto* bytes = static_cast<const volatile unsigned char*>(region);
-    unsigned char second[48];
-    for (std::size_t i = 0; i < sizeof out; ++i) out[i] = bytes[i];
+    // The region is page-aligned; the two copies are read a word at a time, the first one first.
+    constexpr std::size_t kWords = sizeof out / sizeof(std::uint64_t);
+    const auto* words = static_cast<const volatile std::uint64_t*>(region);
+    std::uint64_t first[kWords], second[kWords];
+    for (std::size_t i = 0; i < kWords; ++i) first[i] = words[i];
     std::atomic_thread_fence(std::memory_order_acquire);
-    for (std::size_t i = 0; i < sizeof second; ++i) second[i] = bytes[sizeof out + i];
+    for (std::size_t i = 0; i < kWords; ++i) second[i] = words[kWords + i];
+    std::memcpy(out, first, sizeof out);
     constexpr std::size_t kIsInit = 12;
-    return std::memcmp(out, second, sizeof out) == 0 && out[kIsInit] != 0;
+    return std::memcmp(first, second, sizeof first) == 0 && out[kIsInit] != 0;
 }
 
 std::int64_t CountTables(sqlite3* db) {

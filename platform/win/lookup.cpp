@@ -127,14 +127,14 @@ std::mutex g_mutex;
 std::shared_ptr<const Cache> g_cache;
 
 // The cache for the directory as it is now: read again when another process (or this one) changed
-// the directory, or when the process moved to another machine directory. The generation costs no
-// query while nothing changed, so every lookup asks it.
+// the directory. The generation costs no query while nothing changed, so every lookup asks it; it
+// also moves when the process opens another machine database (Reset, fork), which is why the
+// machine directory need not be compared.
 std::shared_ptr<const Cache> current_cache() {
-    std::string directory = machine::MachineDirectory();
     std::uint64_t generation = machine::Generation(machine::Area::accounts);
     std::lock_guard lock(g_mutex);
-    if (!g_cache || g_cache->generation != generation || g_cache->machine_directory != directory) {
-        g_cache = build_cache(std::move(directory));
+    if (!g_cache || g_cache->generation != generation) {
+        g_cache = build_cache(machine::MachineDirectory());
     }
     return g_cache;
 }
