@@ -176,19 +176,23 @@ std::string parent_of(const std::string& path) {
 // that replaces the DACL anyway, so that a damaged ancestor does not stand in its way).
 DWORD effective_descriptor(const NtPathResolution& where, DescriptorValue& sd, Stored& own_state,
                            bool inherit_dacl = true) {
-    struct stat st {};
-    if (stat(where.linux_path.c_str(), &st) != 0) {
-        int err = errno;
-        return err == EACCES ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(err);
-    }
+    // An object with its own descriptor needs nothing of its status, so the attribute is read
+    // first and the status only for the others; a failed stat still decides the error, as a
+    // missing or unreachable object is that before its attribute is anything.
     Bytes bytes;
-    if (DWORD error = read_attribute(where.linux_path, own_state, bytes)) return error;
-    if (own_state == Stored::present) {
+    const DWORD read_error = read_attribute(where.linux_path, own_state, bytes);
+    if (read_error == ERROR_SUCCESS && own_state == Stored::present) {
         std::optional<DescriptorValue> parsed = descriptor_parse(bytes.data(), bytes.size());
         if (!parsed) return ERROR_INVALID_SECURITY_DESCR;
         sd = std::move(*parsed);
         return ERROR_SUCCESS;
     }
+    struct stat st {};
+    if (stat(where.linux_path.c_str(), &st) != 0) {
+        int err = errno;
+        return err == EACCES ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(err);
+    }
+    if (read_error != ERROR_SUCCESS) return read_error;
 
     // The directories from the object up to the drive root; the nearest that has a descriptor
     // passes its DACL down, level by level, as it would have at each creation.
