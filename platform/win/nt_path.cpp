@@ -307,6 +307,25 @@ DWORD Win32ErrorFromErrno(int err) {
     }
 }
 
+std::string DirectLinuxPath(std::string_view nt_path) {
+    const ParsedPath parsed = Parse(nt_path);
+    if (parsed.error != ERROR_SUCCESS || parsed.unc || parsed.components.empty() ||
+        parsed.trailing_separator)
+        return {};
+    const auto table = drives::Current();
+    if (table->error != ERROR_SUCCESS) return {};
+    const std::string& root = table->folders[static_cast<std::size_t>(parsed.letter)];
+    if (root.empty()) return {};
+    std::string full;
+    full.reserve(root.size() + nt_path.size() + 1);
+    full = root;
+    for (std::string_view part : parsed.components) {
+        if (full.back() != '/') full += '/';
+        full += part;
+    }
+    return full;
+}
+
 NtPathResolution ResolveNtPath(std::string_view nt_path) {
     NtPathResolution result;
     const ParsedPath parsed = Parse(nt_path);
