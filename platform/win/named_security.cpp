@@ -52,32 +52,39 @@ enum class Stored { present, absent, unsupported };
 
 // Reads the attribute of `path`; ERROR_SUCCESS with `state` telling whether there is one.
 DWORD read_attribute(const std::string& path, Stored& state, Bytes& bytes) {
-    bytes.resize(4096);
-    while (true) {
-        ssize_t got = getxattr(path.c_str(), kAttribute, bytes.data(), bytes.size());
+    // Nearly every descriptor fits this; it is read here first, so no buffer is cleared for it.
+    BYTE first[4096];
+    ssize_t got = getxattr(path.c_str(), kAttribute, first, sizeof first);
+    if (got >= 0) {
+        bytes.assign(first, first + got);
+        state = Stored::present;
+        return ERROR_SUCCESS;
+    }
+    int err = errno;
+    std::size_t size = sizeof first;
+    while (err == ERANGE && size < kLargestDescriptor * 2) {
+        ssize_t needed = getxattr(path.c_str(), kAttribute, nullptr, 0);
+        size = needed > 0 ? static_cast<std::size_t>(needed) : size * 2;
+        bytes.resize(size);
+        got = getxattr(path.c_str(), kAttribute, bytes.data(), bytes.size());
         if (got >= 0) {
             bytes.resize(static_cast<std::size_t>(got));
             state = Stored::present;
             return ERROR_SUCCESS;
         }
-        int err = errno;
-        if (err == ERANGE && bytes.size() < kLargestDescriptor * 2) {
-            ssize_t needed = getxattr(path.c_str(), kAttribute, nullptr, 0);
-            bytes.resize(needed > 0 ? static_cast<std::size_t>(needed) : bytes.size() * 2);
-            continue;
-        }
-        if (err == ENODATA) {
-            state = Stored::absent;
-            return ERROR_SUCCESS;
-        }
-        if (err == ENOTSUP) {
-            state = Stored::unsupported;
-            return ERROR_SUCCESS;
-        }
-        if (err == ERANGE) return ERROR_INVALID_SECURITY_DESCR;  // far larger than any descriptor
-        if (err == EACCES || err == EPERM) return ERROR_ACCESS_DENIED;
-        return Win32ErrorFromErrno(err);
+        err = errno;
     }
+    if (err == ENODATA) {
+        state = Stored::absent;
+        return ERROR_SUCCESS;
+    }
+    if (err == ENOTSUP) {
+        state = Stored::unsupported;
+        return ERROR_SUCCESS;
+    }
+    if (err == ERANGE) return ERROR_INVALID_SECURITY_DESCR;  // far larger than any descriptor
+    if (err == EACCES || err == EPERM) return ERROR_ACCESS_DENIED;
+    return Win32ErrorFromErrno(err);
 }
 
 DWORD write_attribute(const std::string& path, const Bytes& bytes) {

@@ -56,9 +56,13 @@ std::vector<std::string_view> SplitComponents(std::string_view rest) {
 }
 
 bool IsValidComponent(std::string_view name) {
-    for (char c : name)
-        if (IsForbiddenChar(static_cast<unsigned char>(c))) return false;
-    return utf8::IsValid(name);
+    bool ascii = true;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (IsForbiddenChar(u)) return false;
+        ascii = ascii && u < 0x80;
+    }
+    return ascii || utf8::IsValid(name);
 }
 
 ParsedPath Parse(std::string_view path) {
@@ -94,7 +98,14 @@ ParsedPath Parse(std::string_view path) {
         parsed.error = ERROR_PATH_NOT_FOUND;
         return parsed;
     }
-    for (std::string_view part : SplitComponents(rest)) {
+    parsed.components.reserve(8);
+    for (std::size_t i = 0; i < rest.size();) {
+        while (i < rest.size() && IsSeparator(rest[i])) ++i;
+        std::size_t j = i;
+        while (j < rest.size() && !IsSeparator(rest[j])) ++j;
+        if (j == i) break;
+        const std::string_view part = rest.substr(i, j - i);
+        i = j;
         if (part == ".") continue;
         if (part == "..") {
             if (!parsed.components.empty()) parsed.components.pop_back();
