@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "current_directory.h"
 #include "drive_table.h"
 #include "machine/accounts.h"
 #include "machine/fold.h"
@@ -94,7 +95,7 @@ ParsedPath Parse(std::string_view path) {
         parsed.letter = drives::LetterIndex(path[0]);
         rest = path.substr(2);
     } else {
-        // Relative to a current directory, which this layer does not have.
+        // Relative paths were made absolute before parsing.
         parsed.error = ERROR_PATH_NOT_FOUND;
         return parsed;
     }
@@ -339,6 +340,11 @@ std::string DirectLinuxPath(std::string_view nt_path) {
 
 NtPathResolution ResolveNtPath(std::string_view nt_path) {
     NtPathResolution result;
+    if (IsCurrentDirectoryRelative(nt_path)) {
+        std::string absolute;
+        result.error = AbsoluteFromCurrentDirectory(nt_path, absolute);
+        return result.error == ERROR_SUCCESS ? ResolveNtPath(absolute) : result;
+    }
     const ParsedPath parsed = Parse(nt_path);
     if (parsed.error != ERROR_SUCCESS) {
         result.error = parsed.error;
