@@ -1,14 +1,17 @@
 #include "machine/store.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +36,13 @@ struct State {
     std::int64_t seen_data_version = -1;
     std::uint64_t seen_own_commits = 0;
     std::uint64_t generations[2] = {0, 0};
+    // The database keeps a write-ahead log, whose shared index header changes with every commit
+    // of every process; `seen_header` is that header as it was just before the generation above
+    // was read (valid when `header_seen`).
+    bool wal = false;
+    sqlite3_file* main_file = nullptr;  // the database file of `db`, which owns it
+    bool header_seen = false;
+    unsigned char seen_header[48] = {};
     // Bumped at every open, so that counters of a new database never repeat a value a cache saw
     // for the previous one.
     std::uint64_t epoch = 0;
@@ -81,6 +91,50 @@ void Forget(State& st, bool close) {
     st.path.clear();
     st.tx_depth = 0;
     st.seen_data_version = -1;
+    st.wal = false;
+    st.main_file = nullptr;
+    st.header_seen = false;
+}
+
+// The process id, asked of the kernel once per process: every call into the store checks it (a
+// connection inherited over fork must not be used), and glibc no longer caches it.
+std::atomic<pid_t> g_pid{0};
+
+pid_t ProcessId() {
+    static std::once_flag registered;
+    std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, [] { g_pid = 0; }); });
+    pid_t pid = g_pid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        pid = getpid();
+        g_pid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
+// The header of the write-ahead log's shared index, read from SQLite's own mapping of it (the
+// VFS's xShmMap hands out the region the connection already maps; nothing is opened or closed
+// here, which would drop SQLite's locks on the file). SQLite writes the header twice at every
+// commit of any process, and its readers trust it only when both copies agree; so do we. False
+// when there is no mapping or a writer is between its two copies.
+bool ReadWalHeader(sqlite3_file* file, unsigned char (&out)[48]) {
+    if (file == nullptr || file->pMethods == nullptr || file->pMethods->iVersion < 2 ||
+        file->pMethods->xShmMap == nullptr)
+        return false;
+    volatile void* region = nullptr;
+    constexpr int kRegionSize = 32768;  // the index's region size, fixed by the file format
+    if (file->pMethods->xShmMap(file, 0, kRegionSize, 0, &region) != SQLITE_OK ||
+        region == nullptr)
+        return false;
+    // The region is page-aligned; the two copies are read a word at a time, the first one first.
+    constexpr std::size_t kWords = sizeof out / sizeof(std::uint64_t);
+    const auto* words = static_cast<const volatile std::uint64_t*>(region);
+    std::uint64_t first[kWords], second[kWords];
+    for (std::size_t i = 0; i < kWords; ++i) first[i] = words[i];
+    std::atomic_thread_fence(std::memory_order_acquire);
+    for (std::size_t i = 0; i < kWords; ++i) second[i] = words[kWords + i];
+    std::memcpy(out, first, sizeof out);
+    constexpr std::size_t kIsInit = 12;
+    return std::memcmp(first, second, sizeof first) == 0 && out[kIsInit] != 0;
 }
 
 std::int64_t CountTables(sqlite3* db) {
@@ -91,7 +145,7 @@ std::int64_t CountTables(sqlite3* db) {
 
 void OpenLocked() {
     State& st = St();
-    if (st.db && st.pid == getpid()) return;
+    if (st.db && st.pid == ProcessId()) return;
     if (st.db) Forget(st, false);
 
     const std::string dir = MachineDirectory();
@@ -152,9 +206,19 @@ void OpenLocked() {
         st.path.clear();
         throw Error(p, "not a usable machine database");
     }
+    try {
+        detail::Stmt q(db, "PRAGMA journal_mode");
+        st.wal = q.step() && q.text(0) == "wal";
+    } catch (...) {
+        st.wal = false;  // only the quick check of Generation depends on it
+    }
+    st.main_file = nullptr;
+    if (st.wal &&
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &st.main_file) != SQLITE_OK)
+        st.main_file = nullptr;
     sqlite3_commit_hook(db, &CommitHook, &st);
     st.db = db;
-    st.pid = getpid();
+    st.pid = ProcessId();
     ++st.epoch;
 }
 
@@ -309,6 +373,15 @@ void Reset() {
 std::uint64_t Generation(Area area) {
     detail::Session s;
     State& st = St();
+    // Read before the generation below, so that a commit landing in between changes it again
+    // and is noticed by the next call.
+    unsigned char header[48];
+    const bool have_header = st.wal && ReadWalHeader(st.main_file, header);
+    if (have_header && st.header_seen && st.own_commits == st.seen_own_commits &&
+        std::memcmp(header, st.seen_header, sizeof header) == 0) {
+        return (st.epoch << 40) + st.generations[area == Area::accounts ? 0 : 1];
+    }
+    st.header_seen = false;
     std::int64_t version;
     {
         detail::Stmt q(s.db(), "PRAGMA data_version");
@@ -325,6 +398,10 @@ std::uint64_t Generation(Area area) {
         }
         st.seen_data_version = version;
         st.seen_own_commits = st.own_commits;
+    }
+    if (have_header) {
+        std::memcpy(st.seen_header, header, sizeof header);
+        st.header_seen = true;
     }
     return (st.epoch << 40) + st.generations[area == Area::accounts ? 0 : 1];
 }

@@ -1,14 +1,20 @@
 #include "toolbar97/toolbar97.h"
 
 #include <QContextMenuEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QWidgetAction>
+#include <algorithm>
 
 // ---- TDock97 -----------------------------------------------------------------------------------
 
 TDock97::TDock97(TForm* form, TDockPosition position)
     : QObject(form), form_(form), position_(position) {}
+
+TDock97::~TDock97() {
+    for (TToolbar97* bar : toolbars_) bar->dock_ = nullptr;
+}
 
 Qt::ToolBarArea TDock97::Area() const {
     switch (position_) {
@@ -47,34 +53,133 @@ void TToolbarItem97::SetToolbar(TToolbar97* toolbar) {
     }
 }
 
+bool TToolbarItem97::Visible() const { return action_->isVisible(); }
+
+void TToolbarItem97::SetVisible(bool visible) { action_->setVisible(visible); }
+
 // ---- TToolbar97 --------------------------------------------------------------------------------
 
-TToolbar97::TToolbar97(QObject* owner, TForm* form) : QToolBar(form), owner_(owner) {
+namespace {
+// Every toolbar in creation order: the order in which a form's components are listed.
+std::vector<TToolbar97*>& AllToolbars() {
+    static std::vector<TToolbar97*> toolbars;
+    return toolbars;
+}
+
+// Moves of a toolbar between forms and docks show and hide it on the way; those are not the
+// user's or the program's choice of its visibility.
+int g_moving = 0;
+struct Moving {
+    Moving() { ++g_moving; }
+    ~Moving() { --g_moving; }
+};
+}  // namespace
+
+TToolbar97::TToolbar97(QObject* owner, TForm* form) : QToolBar(form), owner_(owner), form_(form) {
     setFloatable(true);
     setMovable(true);
     setIconSize(QSize(22, 22));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
+    AllToolbars().push_back(this);
 }
 
 TToolbar97::~TToolbar97() {
     // The controls belong to their owner: let them go, do not take them along.
     while (ControlCount() > 0) Item(0)->SetToolbar(nullptr);
+    Undock();
+    auto& all = AllToolbars();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+std::vector<TToolbar97*> TToolbar97::ToolbarsOf(const QObject* owner) {
+    std::vector<TToolbar97*> owned;
+    for (TToolbar97* bar : AllToolbars())
+        if (bar->owner_ == owner) owned.push_back(bar);
+    return owned;
+}
+
+TToolbar97* TToolbar97::FindToolbar(const QObject* owner, const std::string& name) {
+    for (TToolbar97* bar : AllToolbars())
+        if (bar->owner_ == owner && bar->Name() == name) return bar;
+    return nullptr;
 }
 
 std::string TToolbar97::Caption() const { return windowTitle().toStdString(); }
 
 void TToolbar97::SetCaption(const std::string& caption) {
     setWindowTitle(QString::fromStdString(caption));
-    setObjectName(QString::fromStdString(caption));
+}
+
+void TToolbar97::Undock() {
+    if (!dock_) return;
+    auto& bars = dock_->toolbars_;
+    bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
+    dock_ = nullptr;
 }
 
 void TToolbar97::SetDockedTo(TDock97* dock) {
-    dock_ = dock;
+    Moving moving;
+    Undock();
+    if (auto* window = qobject_cast<QMainWindow*>(parentWidget());
+        window && window->toolBarArea(this) != Qt::NoToolBarArea)
+        window->removeToolBar(this);
     if (dock) {
-        bool hidden = isHidden();
-        dock->Form()->addToolBar(dock->Area(), this);
-        if (!hidden) show();
+        form_ = dock->Form();
+        setParent(form_);  // a floating toolbar stops being a window of its own
+        form_->addToolBar(dock->Area(), this);
+        dock_ = dock;
+        dock->toolbars_.push_back(this);
+    } else {
+        Qt::WindowFlags flags = Qt::Tool | Qt::WindowTitleHint;
+        if (!close_button_)
+            flags |= Qt::CustomizeWindowHint;
+        else
+            flags |= Qt::WindowCloseButtonHint;
+        setParent(form_, flags);
+        if (form_) move(form_->geometry().topLeft() + QPoint(40, 40));
     }
+    setVisible(visible_);
+}
+
+int TToolbar97::DockPos() const {
+    if (!dock_) return -1;
+    const auto& bars = dock_->toolbars_;
+    return static_cast<int>(std::find(bars.begin(), bars.end(), this) - bars.begin());
+}
+
+void TToolbar97::SetDockPos(int pos) {
+    if (!dock_) return;
+    Moving moving;
+    auto& bars = dock_->toolbars_;
+    bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
+    pos = std::clamp(pos, 0, static_cast<int>(bars.size()));
+    bars.insert(bars.begin() + pos, this);
+    // Adding a toolbar again puts it last: adding all in order lays the dock out in order.
+    for (TToolbar97* bar : bars) {
+        bool shown = bar->visible_;
+        dock_->Form()->addToolBar(dock_->Area(), bar);
+        bar->setVisible(shown);
+    }
+}
+
+void TToolbar97::SetVisible(bool visible) {
+    visible_ = visible;
+    Moving moving;
+    setVisible(visible);
+}
+
+void TToolbar97::SetCloseButton(bool close_button) {
+    close_button_ = close_button;
+    if (Floating()) SetDockedTo(nullptr);  // takes the new title bar
+}
+
+bool TToolbar97::event(QEvent* event) {
+    // Visible follows what is done to the toolbar itself, never its form being shown or hidden.
+    if (g_moving == 0) {
+        if (event->type() == QEvent::HideToParent) visible_ = false;
+        if (event->type() == QEvent::ShowToParent) visible_ = true;
+    }
+    return QToolBar::event(event);
 }
 
 int TToolbar97::ControlCount() const {
@@ -114,9 +219,27 @@ TToolbarButton97::TToolbarButton97(QObject* owner)
     Action()->setDefaultWidget(this);
     setAutoRaise(true);
     setIconSize(QSize(22, 22));
-    connect(this, &QToolButton::clicked, this, [this] {
-        if (OnClick) GuardEvent(OnClick);
-    });
+    connect(this, &QToolButton::clicked, this, &TToolbarButton97::Clicked);
+}
+
+void TToolbarButton97::Clicked() {
+    if (group_index_ != 0) SetDown(true);  // a grouped button stays down when clicked again
+    if (OnClick) GuardEvent(OnClick);
+}
+
+void TToolbarButton97::SetGroupIndex(int index) {
+    group_index_ = index;
+    setCheckable(index != 0);
+}
+
+void TToolbarButton97::SetDown(bool down) {
+    if (group_index_ == 0) return;
+    setChecked(down);
+    if (!down || !Toolbar()) return;
+    for (int i = 0; i < Toolbar()->ControlCount(); ++i)
+        if (auto* other = dynamic_cast<TToolbarButton97*>(Toolbar()->Controls(i));
+            other && other != this && other->group_index_ == group_index_)
+            other->setChecked(false);
 }
 
 void TToolbarButton97::SetGlyph(const QPixmap& glyph) {

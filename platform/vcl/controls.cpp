@@ -221,3 +221,21 @@ TShiftState ShiftStateOf(const QInputEvent* event) {
     }
     return state;
 }
+
+void SetControlCursor(QWidget* control, TCursor cursor) {
+    control->setProperty("vclCursor", static_cast<int>(cursor));
+    if (cursor == crDefault)
+        control->unsetCursor();
+    else
+        control->setCursor(CursorToQCursor(cursor));
+}
+
+TCursor ControlCursor(const QWidget* control) {
+    return static_cast<TCursor>(control->property("vclCursor").toInt());
+}
+
+bool ControlVisible(const QWidget* control) {
+    if (control->isWindow()) return control->isVisible();
+    // A child is shown with its window unless it was hidden itself.
+    return !control->isHidden() || !control->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}

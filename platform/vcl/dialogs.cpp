@@ -1,12 +1,15 @@
 #include "vcl/dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <deque>
 #include <mutex>
 
 #include "vcl/forms.h"
+#include "win/files.h"
+#include "win/nt_path.h"
 
 namespace {
 
@@ -15,6 +18,7 @@ struct HookState {
     bool installed = false;
     std::deque<int> answers;
     std::deque<std::string> folders;
+    std::deque<std::string> files;
     std::vector<TShownDialog> shown;
 };
 
@@ -187,6 +191,7 @@ void TDialogHook::Remove() {
     Hook().installed = false;
     Hook().answers.clear();
     Hook().folders.clear();
+    Hook().files.clear();
     Hook().shown.clear();
 }
 
@@ -239,4 +244,147 @@ bool TDialogHook::TakeFolder(TShownDialog& box, std::string& folder) {
     box.answer = folder.empty() ? mrCancel : mrOk;
     Hook().shown.push_back(box);
     return true;
+}
+
+void TDialogHook::PushFileName(const std::string& file_name) {
+    std::lock_guard lock(Hook().mutex);
+    Hook().files.push_back(file_name);
+}
+
+bool TDialogHook::TakeFileName(TShownDialog& box, std::string& file_name) {
+    std::lock_guard lock(Hook().mutex);
+    if (!Hook().installed) return false;
+    file_name.clear();
+    if (!Hook().files.empty()) {
+        file_name = Hook().files.front();
+        Hook().files.pop_front();
+    }
+    box.answer = file_name.empty() ? mrCancel : mrOk;
+    Hook().shown.push_back(box);
+    return true;
+}
+
+// ---- file dialogs ------------------------------------------------------------------------------
+
+std::string FilterToQt(const std::string& filter) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t bar = filter.find('|', start);
+        parts.push_back(filter.substr(start, bar == std::string::npos ? bar : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    std::string qt;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns = parts[i + 1];
+        for (char& c : patterns)
+            if (c == ';') c = ' ';
+        if (!qt.empty()) qt += ";;";
+        qt += parts[i] + " (" + patterns + ")";
+    }
+    return qt;
+}
+
+namespace {
+
+bool HasExtension(const std::string& path) {
+    std::size_t name = path.find_last_of("\\/:");
+    std::size_t dot = path.rfind('.');
+    return dot != std::string::npos && (name == std::string::npos || dot > name);
+}
+
+std::string FolderOf(const std::string& path) {
+    std::size_t slash = path.find_last_of("\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool Exists(const std::string& nt_path) {
+    return !nt_path.empty() && GetFileAttributesA(nt_path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The NT path of a Linux path on one of the mapped drives; "" when it lies on none.
+std::string HostToNt(const std::string& host) {
+    DWORD drives = GetLogicalDrives();
+    for (int i = 0; i < 26; ++i) {
+        if (!(drives & (1u << i))) continue;
+        std::string letter(1, static_cast<char>('A' + i));
+        winplat::NtPathResolution root = winplat::ResolveNtPath(letter + ":\\");
+        if (root.error != ERROR_SUCCESS || root.linux_path.empty()) continue;
+        const std::string& base = root.linux_path;
+        if (host != base && host.rfind(base + "/", 0) != 0) continue;
+        std::string rest = host.substr(base.size());
+        for (char& c : rest)
+            if (c == '/') c = '\\';
+        if (!rest.empty() && rest[0] == '\\') rest.erase(0, 1);
+        return letter + ":\\" + rest;
+    }
+    return std::string();
+}
+
+std::string NtToHost(const std::string& nt) {
+    if (nt.empty()) return std::string();
+    winplat::NtPathResolution r = winplat::ResolveNtPath(nt);
+    return r.linux_path;
+}
+
+}  // namespace
+
+TOpenDialog::TOpenDialog(QObject* owner) : QObject(owner) {}
+
+bool TOpenDialog::Choose(std::string& chosen) {
+    TShownDialog box;
+    box.caption = title_.empty() ? (Saving() ? "Save As" : "Open") : title_;
+    box.file_name = file_name_;
+    box.filter = filter_;
+    if (TDialogHook::TakeFileName(box, chosen)) return !chosen.empty();
+    // A person chooses among the folders of the mapped drives.
+    std::string start = NtToHost(!file_name_.empty() ? file_name_ : initial_dir_);
+    if (start.empty()) start = NtToHost(FolderOf(file_name_));
+    QString filter = QString::fromStdString(FilterToQt(filter_));
+    QString caption = QString::fromStdString(box.caption);
+    QWidget* owner = QApplication::activeWindow();
+    while (true) {
+        QString file = Saving() ? QFileDialog::getSaveFileName(
+                                      owner, caption, QString::fromStdString(start), filter,
+                                      nullptr, QFileDialog::DontConfirmOverwrite)
+                                : QFileDialog::getOpenFileName(
+                                      owner, caption, QString::fromStdString(start), filter);
+        if (file.isEmpty()) return false;
+        chosen = HostToNt(file.toStdString());
+        if (!chosen.empty()) return true;
+        ShowMessageBox(owner,
+                       file.toStdString() + "\nThis folder lies on no drive of this computer.",
+                       box.caption, MB_OK | MB_ICONWARNING);
+    }
+}
+
+bool TOpenDialog::Execute() {
+    std::string chosen;
+    while (Choose(chosen)) {
+        if (!default_ext_.empty() && !HasExtension(chosen)) chosen += "." + default_ext_;
+        std::string caption = title_.empty() ? (Saving() ? "Save As" : "Open") : title_;
+        if (!Saving() && (options_ & ofFileMustExist) && !Exists(chosen)) {
+            ShowMessageBox(
+                nullptr,
+                chosen + "\nFile not found.\nPlease verify the correct file name was given.",
+                caption, MB_OK | MB_ICONWARNING);
+            continue;
+        }
+        if ((options_ & (ofPathMustExist | ofFileMustExist)) && !FolderOf(chosen).empty() &&
+            !Exists(FolderOf(chosen))) {
+            ShowMessageBox(
+                nullptr,
+                chosen + "\nPath does not exist.\nPlease verify the correct path was given.",
+                caption, MB_OK | MB_ICONWARNING);
+            continue;
+        }
+        if (Saving() && (options_ & ofOverwritePrompt) && Exists(chosen) &&
+            ShowMessageBox(nullptr, chosen + " already exists.\nDo you want to replace it?",
+                           caption, MB_YESNO | MB_ICONWARNING) != IDYES)
+            continue;  // No: the person chooses again
+        file_name_ = chosen;
+        return true;
+    }
+    return false;
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -127,12 +128,7 @@ void TForm::SetClientHeight(int height) {
 void TForm::SetBorderStyle(TFormBorderStyle style) {
     bool shown = isVisible();
     border_style_ = style;
-    Qt::WindowFlags flags = Qt::Window;
-    if (style == bsNone)
-        flags |= Qt::FramelessWindowHint;
-    else if (style == bsDialog || style == bsSingle)
-        flags |= Qt::MSWindowsFixedSizeDialogHint;
-    setWindowFlags(flags);
+    ApplyWindowFlags();
     if (FixedBorder(style))
         setFixedSize(size());
     else {
@@ -142,9 +138,41 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
     if (shown) show();
 }
 
+void TForm::SetBorderIcons(TBorderIcons icons) {
+    bool shown = isVisible();
+    border_icons_ = icons;
+    ApplyWindowFlags();
+    if (shown) show();
+}
+
+void TForm::ApplyWindowFlags() {
+    Qt::WindowFlags flags = Qt::Window;
+    if (border_style_ == bsNone) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        if (border_style_ == bsDialog || border_style_ == bsSingle)
+            flags |= Qt::MSWindowsFixedSizeDialogHint;
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (border_icons_ & biSystemMenu)
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if ((border_icons_ & biMinimize) && border_style_ != bsDialog)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if ((border_icons_ & biMaximize) && border_style_ != bsDialog)
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
+    setWindowFlags(flags);
+}
+
 void TForm::DoCreate() {
     FormCreate();
     if (OnCreate) OnCreate();
+}
+
+void TForm::DoDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    FormDestroy();
+    if (OnDestroy) OnDestroy();
 }
 
 int TForm::ShowModal() {
@@ -173,10 +201,13 @@ void TForm::Close() {
     bool can_close = true;
     if (OnCloseQuery) OnCloseQuery(can_close);
     if (!can_close) return;
-    if (modal_)
+    if (modal_) {
         modal_result_ = mrCancel;
-    else
-        hide();
+        return;
+    }
+    hide();
+    // The main form closing is the end of the application, as its close box says.
+    if (Application && Application->MainForm() == this) Application->Terminate();
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
@@ -236,6 +267,8 @@ TApplication::TApplication(int& argc, char** argv)
     : qt_(std::make_unique<GuardedApplication>(argc, argv)) {
     Application = this;
     qt_->setQuitOnLastWindowClosed(false);
+    // The program's named pictures (resources.h) are compiled in under this folder.
+    QDir::addSearchPath("resources", ":/resources");
     previous_sink_ = std::make_unique<MessageBoxSink>(SetMessageBoxSink(ShowPlatformBox));
     // A worker's synchronised call wakes the loop, which serves the queue on the main thread.
     QCoreApplication* app = qt_.get();
@@ -246,7 +279,17 @@ TApplication::TApplication(int& argc, char** argv)
 }
 
 TApplication::~TApplication() {
-    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) delete *it;
+    // Each form's destruction handler runs while the forms made before it still exist.
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
+        try {
+            (*it)->DoDestroy();
+        } catch (const std::exception& e) {
+            HandleException(e);
+        } catch (...) {
+            HandleUnknownException();
+        }
+        delete *it;
+    }
     forms_.clear();
     SetWakeMainThread(nullptr);
     WinHelpA(nullptr, nullptr, HELP_QUIT, 0);
@@ -290,6 +333,10 @@ void TApplication::HandleUnknownException() {
         const char* what() const noexcept override { return "Unknown exception"; }
     };
     HandleException(Unknown());
+}
+
+TForm* TApplication::Forms(int index) const {
+    return index >= 0 && index < FormCount() ? forms_[static_cast<std::size_t>(index)] : nullptr;
 }
 
 void TApplication::Adopt(TForm* form) {

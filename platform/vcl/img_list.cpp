@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "vcl/resources.h"
+
 namespace {
 std::mutex g_handles_mutex;
 // Never destroyed: lists that live until the process ends unregister themselves after it.
@@ -49,6 +51,14 @@ int TImageList::AddMasked(const QImage& strip, TColor transparent) {
         images_.push_back(
             QPixmap::fromImage(source.copy(x, 0, width_, std::min(height_, source.height()))));
     return first;
+}
+
+bool TImageList::ResourceLoad(const std::string& name, TColor transparent) {
+    QImage strip = LoadBitmapResource(name);
+    if (strip.isNull()) return false;
+    Clear();
+    AddMasked(strip, transparent);
+    return true;
 }
 
 QPixmap TImageList::Bitmap(int index) const {

@@ -1,6 +1,8 @@
 #include "vcl/std_ctrls.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -27,6 +29,73 @@ void TLabel::SetCaption(const std::string& caption) {
 void TLabel::SetAutoSize(bool auto_size) {
     auto_size_ = auto_size;
     if (auto_size) adjustSize();
+}
+
+void TLabel::SetWordWrap(bool wrap) { setWordWrap(wrap); }
+
+void TLabel::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        OnClick)
+        GuardEvent(OnClick);
+}
+
+// ---- TEdit -------------------------------------------------------------------------------------
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (OnChange) GuardEvent(OnChange);
+    });
+}
+
+std::string TEdit::Text() const { return text().toStdString(); }
+
+void TEdit::SetText(const std::string& text) { setText(QString::fromStdString(text)); }
+
+void TEdit::SetColor(TColor color) {
+    color_ = color;
+    QPalette p = palette();
+    p.setColor(QPalette::Base, ColorToQColor(color));
+    setPalette(p);
+}
+
+void TEdit::keyPressEvent(QKeyEvent* event) {
+    // Keys that produce a character, Backspace included; Delete and the cursor keys produce none.
+    QString text = event->text();
+    bool character =
+        event->key() == Qt::Key_Backspace || (!text.isEmpty() && event->key() != Qt::Key_Delete &&
+                                              (text.at(0).isPrint() || text.at(0) == QChar('\r')));
+    if (character && OnKeyPress) {
+        char key = event->key() == Qt::Key_Backspace ? '\b' : text.toLatin1().at(0);
+        GuardEvent([&] { OnKeyPress(key); });
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+// ---- TCheckBox ---------------------------------------------------------------------------------
+
+TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent) {
+    connect(this, &QCheckBox::toggled, this, [this] {
+        if (OnClick) GuardEvent(OnClick);
+    });
+}
+
+std::string TCheckBox::Caption() const { return text().toStdString(); }
+
+void TCheckBox::SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
+
+// ---- TGroupBox ---------------------------------------------------------------------------------
+
+TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent) {}
+
+std::string TGroupBox::Caption() const { return title().toStdString(); }
+
+void TGroupBox::SetCaption(const std::string& caption) {
+    setTitle(QString::fromStdString(caption));
 }
 
 // ---- TButton -----------------------------------------------------------------------------------
@@ -89,6 +158,22 @@ class TabbedItemDelegate final : public QStyledItemDelegate {
                const QModelIndex& index) const override {
         QStyleOptionViewItem opt(option);
         initStyleOption(&opt, index);
+        if (owner_->Style() == lbOwnerDrawFixed) {
+            // The owner draws over the item's background, as an owner-drawn list box's owner does.
+            TOwnerDrawState state = 0;
+            if (opt.state & QStyle::State_Selected) state |= odSelected;
+            if (opt.state & QStyle::State_HasFocus) state |= odFocused;
+            if (!(opt.state & QStyle::State_Enabled)) state |= odDisabled;
+            painter->save();
+            painter->fillRect(opt.rect, opt.palette.color(state & odSelected ? QPalette::Highlight
+                                                                             : QPalette::Base));
+            painter->setPen(
+                opt.palette.color(state & odSelected ? QPalette::HighlightedText : QPalette::Text));
+            painter->setFont(opt.font);
+            owner_->DrawItem(painter, index.row(), opt.rect, state);
+            painter->restore();
+            return;
+        }
         QString text = opt.text;
         opt.text.clear();
         QStyledItemDelegate::paint(painter, opt, index);
@@ -115,7 +200,8 @@ class TabbedItemDelegate final : public QStyledItemDelegate {
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize base = QStyledItemDelegate::sizeHint(option, index);
-        return QSize(owner_->Perform(LB_GETHORIZONTALEXTENT, 0, 0), base.height());
+        int height = owner_->Style() == lbOwnerDrawFixed ? owner_->ItemHeight() : base.height();
+        return QSize(owner_->Perform(LB_GETHORIZONTALEXTENT, 0, 0), height);
     }
 
   private:
@@ -250,13 +336,21 @@ std::vector<std::string> TListBox::Items() const {
 void TListBox::SetSorted(bool sorted) {
     sorted_ = sorted;
     if (sorted) {
-        std::vector<std::string> items = Items();
-        std::stable_sort(
-            items.begin(), items.end(), [](const std::string& a, const std::string& b) {
-                return CompareNoCase(QString::fromStdString(a), QString::fromStdString(b)) < 0;
-            });
-        QListWidget::clear();
-        for (const std::string& s : items) addItem(QString::fromStdString(s));
+        // The items themselves move, so that their objects and marks go with them.
+        std::vector<std::pair<QListWidgetItem*, bool>> items;
+        QListWidgetItem* current = currentItem();
+        while (count() > 0) {
+            bool selected = item(0)->isSelected();
+            items.emplace_back(takeItem(0), selected);
+        }
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+            return CompareNoCase(a.first->text(), b.first->text()) < 0;
+        });
+        for (auto& [it, selected] : items) {
+            addItem(it);
+            it->setSelected(selected);
+        }
+        if (current) setCurrentItem(current, QItemSelectionModel::NoUpdate);
     }
 }
 
@@ -278,4 +372,236 @@ void TListBox::ExtentChanged() {
 void TListBox::changeEvent(QEvent* event) {
     QListWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) GuardEvent([this] { FontChanged(); });
+}
+
+namespace {
+constexpr int kObjectRole = Qt::UserRole + 1;
+}  // namespace
+
+int TListBox::AddObject(const std::string& text, void* object) {
+    int index = Add(text);
+    SetObjects(index, object);
+    return index;
+}
+
+void* TListBox::Objects(int index) const {
+    const QListWidgetItem* it = item(index);
+    return it ? reinterpret_cast<void*>(it->data(kObjectRole).value<quintptr>()) : nullptr;
+}
+
+void TListBox::SetObjects(int index, void* object) {
+    if (QListWidgetItem* it = item(index))
+        it->setData(kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+}
+
+bool TListBox::Selected(int index) const {
+    const QListWidgetItem* it = item(index);
+    return it && it->isSelected();
+}
+
+void TListBox::SetSelected(int index, bool selected) {
+    if (QListWidgetItem* it = item(index)) it->setSelected(selected);
+}
+
+int TListBox::SelCount() const { return static_cast<int>(selectedItems().size()); }
+
+void TListBox::SetStyle(TListBoxStyle style) {
+    style_ = style;
+    doItemsLayout();
+    viewport()->update();
+}
+
+void TListBox::SetItemHeight(int height) {
+    item_height_ = height;
+    doItemsLayout();
+    viewport()->update();
+}
+
+void TListBox::DrawItem(QPainter* painter, int index, const QRect& rect, TOwnerDrawState state) {
+    if (!OnDrawItem) return;
+    canvas_ = painter;
+    GuardEvent([&] { OnDrawItem(index, rect, state); });
+    canvas_ = nullptr;
+}
+
+// ---- TComboBox ---------------------------------------------------------------------------------
+
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    connect(this, &QComboBox::activated, this, &TComboBox::UserChanged);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &TComboBox::UserChanged);
+}
+
+TComboBox::~TComboBox() = default;
+
+void TComboBox::UserChanged() {
+    if (OnChange) GuardEvent(OnChange);
+}
+
+void TComboBox::SetStyle(TComboBoxStyle style) {
+    style_ = style;
+    int index = currentIndex();
+    setEditable(style == csDropDown);
+    if (style == csDropDown) {
+        setInsertPolicy(QComboBox::NoInsert);
+        connect(lineEdit(), &QLineEdit::textEdited, this, &TComboBox::UserChanged,
+                Qt::UniqueConnection);
+    }
+    setCurrentIndex(index);
+}
+
+void TComboBox::SetSorted(bool sorted) {
+    sorted_ = sorted;
+    if (!sorted) return;
+    std::vector<std::string> items = Items();
+    std::string current = ItemIndex() >= 0 ? Item(ItemIndex()) : std::string();
+    std::stable_sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
+        return CompareNoCase(QString::fromStdString(a), QString::fromStdString(b)) < 0;
+    });
+    QSignalBlocker block(this);
+    QComboBox::clear();
+    for (const std::string& text : items) addItem(QString::fromStdString(text));
+    setCurrentIndex(current.empty() ? -1 : IndexOf(current));
+}
+
+LRESULT TComboBox::Target::AddString(std::string_view text) {
+    std::string copy(text);
+    return owner_->Perform(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(copy.c_str()));
+}
+
+void TComboBox::Target::ResetContent() { owner_->Perform(CB_RESETCONTENT, 0, 0); }
+
+LRESULT TComboBox::Target::GetCount() const { return owner_->Perform(CB_GETCOUNT, 0, 0); }
+
+LRESULT TComboBox::Perform(UINT msg, WPARAM wparam, LPARAM lparam) {
+    const int index = static_cast<int>(static_cast<LONG>(wparam));
+    QSignalBlocker block(this);  // changes by message are the program's, never the user's
+    switch (msg) {
+        case CB_ADDSTRING: {
+            if (!lparam) return CB_ERR;
+            QString text = QString::fromUtf8(reinterpret_cast<const char*>(lparam));
+            int at = count();
+            if (sorted_) {
+                int lo = 0, hi = count();
+                while (lo < hi) {
+                    int mid = (lo + hi) / 2;
+                    if (CompareNoCase(itemText(mid), text) <= 0)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                at = lo;
+            }
+            insertItem(at, text);
+            return at;
+        }
+        case CB_INSERTSTRING: {
+            if (!lparam) return CB_ERR;
+            int at = index < 0 ? count() : index;
+            if (at > count()) return CB_ERR;
+            insertItem(at, QString::fromUtf8(reinterpret_cast<const char*>(lparam)));
+            return at;
+        }
+        case CB_DELETESTRING:
+            if (index < 0 || index >= count()) return CB_ERR;
+            removeItem(index);
+            return count();
+        case CB_RESETCONTENT:
+            QComboBox::clear();
+            if (isEditable()) clearEditText();
+            return CB_OKAY;
+        case CB_GETCOUNT:
+            return count();
+        case CB_GETCURSEL:
+            return currentIndex();
+        case CB_SETCURSEL:
+            if (index < 0 || index >= count()) {
+                setCurrentIndex(-1);
+                return CB_ERR;
+            }
+            setCurrentIndex(index);
+            return index;
+        case CB_GETLBTEXTLEN:
+            if (index < 0 || index >= count()) return CB_ERR;
+            return static_cast<LRESULT>(itemText(index).toUtf8().size());
+        case CB_GETLBTEXT: {
+            if (index < 0 || index >= count() || !lparam) return CB_ERR;
+            QByteArray bytes = itemText(index).toUtf8();
+            std::memcpy(reinterpret_cast<char*>(lparam), bytes.constData(),
+                        static_cast<std::size_t>(bytes.size()) + 1);
+            return bytes.size();
+        }
+        case CB_FINDSTRINGEXACT: {
+            // Searches after the start index and wraps, without regard to case, as the platform
+            // does.
+            if (!lparam || count() == 0) return CB_ERR;
+            QString text = QString::fromUtf8(reinterpret_cast<const char*>(lparam));
+            int start = index < 0 || index >= count() ? -1 : index;
+            for (int i = 1; i <= count(); ++i) {
+                int at = (start + i) % count();
+                if (CompareNoCase(itemText(at), text) == 0) return at;
+            }
+            return CB_ERR;
+        }
+        default:
+            return 0;
+    }
+}
+
+std::string TComboBox::Item(int index) const {
+    return index >= 0 && index < count() ? itemText(index).toStdString() : std::string();
+}
+
+int TComboBox::Add(const std::string& text) {
+    return static_cast<int>(Perform(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+}
+
+void TComboBox::Insert(int index, const std::string& text) {
+    Perform(CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TComboBox::Delete(int index) { Perform(CB_DELETESTRING, static_cast<WPARAM>(index), 0); }
+
+void TComboBox::Clear() { Perform(CB_RESETCONTENT, 0, 0); }
+
+int TComboBox::IndexOf(const std::string& text) const {
+    return findText(QString::fromStdString(text), Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+void TComboBox::SetItem(int index, const std::string& text) {
+    if (index >= 0 && index < count()) setItemText(index, QString::fromStdString(text));
+}
+
+std::vector<std::string> TComboBox::Items() const {
+    std::vector<std::string> items;
+    for (int i = 0; i < count(); ++i) items.push_back(itemText(i).toStdString());
+    return items;
+}
+
+void TComboBox::SetItemIndex(int index) {
+    QSignalBlocker block(this);
+    setCurrentIndex(index >= 0 && index < count() ? index : -1);
+}
+
+std::string TComboBox::Text() const {
+    if (style_ == csDropDownList)
+        return currentIndex() >= 0 ? itemText(currentIndex()).toStdString() : std::string();
+    return currentText().toStdString();
+}
+
+void TComboBox::SetText(const std::string& text) {
+    QSignalBlocker block(this);
+    if (style_ == csDropDownList)
+        setCurrentIndex(IndexOf(text));
+    else
+        setEditText(QString::fromStdString(text));
+}
+
+void TComboBox::SetColor(TColor color) {
+    color_ = color;
+    QPalette p = palette();
+    p.setColor(QPalette::Base, ColorToQColor(color));
+    p.setColor(QPalette::Button, ColorToQColor(color));
+    setPalette(p);
 }

@@ -69,7 +69,6 @@ std::shared_ptr<Table> Load() {
 struct Cache {
     std::mutex mutex;
     std::shared_ptr<const Table> table;
-    std::string database;
     std::uint64_t generation = 0;
 };
 
@@ -81,10 +80,10 @@ Cache& TheCache() {
 }  // namespace
 
 std::shared_ptr<const Table> Current() {
-    std::string database;
+    // The generation also moves when the process opens another machine database (Reset, fork),
+    // so it alone tells whether the table is current.
     std::uint64_t generation = 0;
     try {
-        database = machine::DatabasePath();
         generation = machine::Generation(machine::Area::registry);
     } catch (const std::exception&) {
         auto broken = std::make_shared<Table>();
@@ -93,7 +92,7 @@ std::shared_ptr<const Table> Current() {
     }
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    if (!cache.table || cache.generation != generation || cache.database != database) {
+    if (!cache.table || cache.generation != generation) {
         // The counter is read before the table, so a change landing in between makes the next
         // call read the table again rather than keep a stale one.
         std::shared_ptr<Table> fresh;
@@ -107,7 +106,6 @@ std::shared_ptr<const Table> Current() {
         if (fresh->error != ERROR_SUCCESS) return fresh;
         cache.table = fresh;
         cache.generation = generation;
-        cache.database = database;
     }
     return cache.table;
 }

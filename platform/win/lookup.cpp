@@ -1,8 +1,5 @@
 #include "lookup.h"
 
-#include <sys/stat.h>
-
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -126,58 +123,18 @@ std::shared_ptr<const Cache> build_cache(std::string machine_directory) {
     return cache;
 }
 
-// What the database files look like on disk. Every commit of any process writes the write-ahead
-// log (or the database), so an unchanged look means nothing changed, learned without a query; a
-// full check of the generation is still made now and then in case the log was rewritten in place
-// within one tick of the file clock.
-struct FileLook {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    std::int64_t mtime = 0;
-    std::int64_t ctime = 0;
-    bool operator==(const FileLook&) const = default;
-};
-
-FileLook look_at(const std::string& path) {
-    struct stat st {};
-    FileLook look;
-    if (stat(path.c_str(), &st) != 0) return look;
-    look.exists = true;
-    look.dev = st.st_dev;
-    look.ino = st.st_ino;
-    look.size = st.st_size;
-    look.mtime = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-    look.ctime = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
-    return look;
-}
-
-constexpr auto kFullCheckInterval = std::chrono::milliseconds(500);
-
 std::mutex g_mutex;
 std::shared_ptr<const Cache> g_cache;
-std::pair<FileLook, FileLook> g_look;
-std::chrono::steady_clock::time_point g_checked;
 
 // The cache for the directory as it is now: read again when another process (or this one) changed
-// the directory, or when the process moved to another machine directory.
+// the directory. The generation costs no query while nothing changed, so every lookup asks it; it
+// also moves when the process opens another machine database (Reset, fork), which is why the
+// machine directory need not be compared.
 std::shared_ptr<const Cache> current_cache() {
-    std::string directory = machine::MachineDirectory();
-    std::string database = machine::DatabasePath();
-    // Looked at before the generation is read, so that a commit in between shows next time.
-    std::pair<FileLook, FileLook> look{look_at(database), look_at(database + "-wal")};
-    auto now = std::chrono::steady_clock::now();
-    std::lock_guard lock(g_mutex);
-    if (g_cache && g_cache->machine_directory == directory && look == g_look &&
-        now - g_checked < kFullCheckInterval) {
-        return g_cache;
-    }
     std::uint64_t generation = machine::Generation(machine::Area::accounts);
-    g_look = look;
-    g_checked = now;
-    if (!g_cache || g_cache->generation != generation || g_cache->machine_directory != directory) {
-        g_cache = build_cache(std::move(directory));
+    std::lock_guard lock(g_mutex);
+    if (!g_cache || g_cache->generation != generation) {
+        g_cache = build_cache(machine::MachineDirectory());
     }
     return g_cache;
 }

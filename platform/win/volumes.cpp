@@ -270,8 +270,10 @@ GetVolumeInformationA(LPCSTR root, LPSTR volume_name, DWORD volume_name_size, LP
     const Root r = ResolveRoot(root);
     if (r.error != ERROR_SUCCESS) return fail(r.error);
     struct stat st;
-    struct statvfs vfs;
-    if (stat(r.folder.c_str(), &st) != 0 || statvfs(r.folder.c_str(), &vfs) != 0)
+    struct statvfs vfs {};
+    // The volume's own numbers only when asked: a load of every object asks for the name alone.
+    const bool numbers = serial_number != nullptr || max_component_length != nullptr;
+    if (stat(r.folder.c_str(), &st) != 0 || (numbers && statvfs(r.folder.c_str(), &vfs) != 0))
         return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : winplat::Win32ErrorFromErrno(errno));
 
     const bool keeps_descriptors = CanKeepDescriptors(r.folder, st.st_dev);

@@ -1,8 +1,12 @@
 // The apply pass on real files, checked by reading the stored descriptors back.
+#include <unistd.h>
+
+#include <climits>
 #include <functional>
 #include <map>
 
 #include "engine/snap_thread.h"
+#include "win/files.h"
 #include "worker_fixture.h"
 
 namespace workertest {
@@ -137,6 +141,30 @@ TEST_F(ApplyPass, ADriveAloneMeansItsRoot) {
         EXPECT_EQ(ReadDacl("T:\\"), (std::vector<Ace>{{0, kFileInherit, kGenericAll, Sid("carol")},
                                                       {0, kDirEntry, kFullControl, Sid("carol")}}));
     }
+}
+
+// A start directory and a snapshot named without a drive are taken from the current directory;
+// the items are loaded by their full paths.
+TEST_F(ApplyPass, RelativePathsAreTakenFromTheCurrentDirectory) {
+    WriteSnapshot({"I|1", "F|\\f.txt", "A|" + Account("carol") + "|-R------", "E|"});
+    char saved[PATH_MAX];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_TRUE(SetCurrentDirectoryA("T:\\Proj"));
+    Collect collect;
+    bool ok = false;
+    {
+        TAccessList acl;
+        ok = StartSnapshotApply("..\\snap.snp", ".", 2, acl, nullptr, false, &collect);
+    }
+    ASSERT_EQ(chdir(saved), 0);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(collect.failed.empty());
+    EXPECT_EQ(collect.progress, std::vector<std::string>{"T:\\Proj\\f.txt"});
+    EXPECT_EQ(collect.summary, (std::vector<std::string>{"Applied snapshot ..\\snap.snp",
+                                                         "1 files successfully processed out of 1."}));
+    EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), (std::vector<Ace>{{0, 0, kFullControl, kEveryone},
+                                                             {0, 0, kFileRead, Sid("bob")},
+                                                             {0, 0, kFileRead, Sid("carol")}}));
 }
 
 // Every bad item is reported and left exactly as it was, in every mode; the good one is applied.

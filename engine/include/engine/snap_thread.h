@@ -61,8 +61,9 @@ class ENGINE_API TSnapThread final : public TThread {
     TAccessList* AccessList;
     const TStringList* Params = nullptr;
     std::string SnapPath;
-    // The start directory without a trailing "\" ("c:" for the root of c:); item paths are
-    // BasePath followed by their relative path, the start directory itself is ItemPath("").
+    // The start directory without a trailing "\" ("c:" for the root of c:), made absolute when
+    // it was given relative to the current directory; item paths are BasePath followed by their
+    // relative path, the start directory itself is ItemPath("").
     std::string BasePath;
     std::string CurrentItem;
     std::int32_t Processed = 0;

@@ -7,7 +7,10 @@
 //
 // A TForm is a top-level window (a QMainWindow, so that docks and toolbars have their areas)
 // whose controls live in its client area. ShowModal runs a local loop until ModalResult is set
-// (by a button with a modal result, by Close, or by the close box) and returns it.
+// (by a button with a modal result, by Close, or by the close box) and returns it. Closing the
+// application's main form ends the application's loop. A form's destruction handler (FormDestroy,
+// then OnDestroy) runs once, before the form goes: when the application destroys its forms, or
+// when a derived form's destructor calls DoDestroy.
 #pragma once
 
 #include <QIcon>
@@ -23,6 +26,7 @@
 
 class QApplication;
 class TButton;
+class TMainMenu;
 
 // WinHelp commands that the program passes to HelpCommand.
 constexpr unsigned HELP_CONTEXT = 0x0001;
@@ -34,6 +38,12 @@ constexpr unsigned HELP_COMMAND = 0x0102;
 constexpr unsigned HELP_PARTIALKEY = 0x0105;
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+// The buttons of a form's caption bar, one bit each.
+using TBorderIcons = unsigned;
+constexpr TBorderIcons biSystemMenu = 1;
+constexpr TBorderIcons biMinimize = 2;
+constexpr TBorderIcons biMaximize = 4;
+
 enum TPosition { poDesigned, poDefault, poScreenCenter, poMainFormCenter };
 
 class TForm : public QMainWindow {
@@ -51,7 +61,16 @@ class TForm : public QMainWindow {
     void SetClientHeight(int height);
     TFormBorderStyle BorderStyle() const { return border_style_; }
     void SetBorderStyle(TFormBorderStyle style);
+    TBorderIcons BorderIcons() const { return border_icons_; }
+    void SetBorderIcons(TBorderIcons icons);
     void SetPosition(TPosition position) { position_ = position; }
+    // The menu bar (the TMainMenu made on this form sets itself here).
+    TMainMenu* Menu() const { return menu_; }
+    void SetMenu(TMainMenu* menu) { menu_ = menu; }
+    QIcon Icon() const { return windowIcon(); }
+    void SetIcon(const QIcon& icon) { setWindowIcon(icon); }
+    int Left() const { return x(); }
+    void SetLeft(int left) { move(left, y()); }
 
     int ShowModal();
     bool Modal() const { return modal_; }
@@ -69,25 +88,34 @@ class TForm : public QMainWindow {
     std::function<void(bool& can_close)> OnCloseQuery;
     std::function<void()> OnCreate;
     std::function<void()> OnShow;
+    std::function<void()> OnDestroy;
 
     // Runs FormCreate and OnCreate; the application calls it after construction (CreateForm).
     void DoCreate();
+    // Runs FormDestroy and OnDestroy, the first time only.
+    void DoDestroy();
 
   protected:
     virtual void FormCreate() {}
+    virtual void FormDestroy() {}
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
+    void ApplyWindowFlags();
+
     QWidget* client_;
     TFormBorderStyle border_style_ = bsSizeable;
+    TBorderIcons border_icons_ = biSystemMenu | biMinimize | biMaximize;
     TPosition position_ = poDesigned;
     bool modal_ = false;
     bool placed_ = false;
     int modal_result_ = mrNone;
     TButton* default_button_ = nullptr;
     TButton* cancel_button_ = nullptr;
+    TMainMenu* menu_ = nullptr;
+    bool destroyed_ = false;
 };
 
 class TApplication {
@@ -130,6 +158,9 @@ class TApplication {
         }
     }
     TForm* MainForm() const { return main_form_; }
+    // The forms made with CreateForm, in their creation order.
+    int FormCount() const { return static_cast<int>(forms_.size()); }
+    TForm* Forms(int index) const;
 
     void Run();  // shows the main form and serves events until Terminate
     void Terminate();
@@ -153,11 +184,14 @@ class TApplication {
 extern TApplication* Application;
 
 // The screen: the cursor shown over every window, and the program's own registered cursors.
+// Setting Cursor replaces the one shown: there is no nesting, so crDefault after any number of
+// other cursors shows the default again.
 class TScreen {
   public:
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor cursor);
     void SetCursors(TCursor index, const QCursor& cursor);  // registers cursor number index (> 0)
+    QCursor Cursors(TCursor index) const { return CursorToQCursor(index); }
 
   private:
     TCursor cursor_ = crDefault;

@@ -8,6 +8,7 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <string>
 #include <vector>
 
 #include "vcl/controls.h"
@@ -30,6 +31,9 @@ class TImageList {
     // Cuts a strip into images of the list's size, the given colour transparent; returns the
     // index of the first.
     int AddMasked(const QImage& strip, TColor transparent);
+    // Replaces the images by the named bitmap resource (resources.h) cut as AddMasked does;
+    // false, and the list unchanged, when there is no such resource.
+    bool ResourceLoad(const std::string& name, TColor transparent);
     QPixmap Bitmap(int index) const;  // empty when the index names no image
     QIcon Icon(int index) const;
     void Clear();
