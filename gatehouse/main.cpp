@@ -5,7 +5,7 @@
 // image list and server name, so it comes after it), and destroyed in the reverse order at exit.
 //
 // The permission manager comes from the warden library, through the module procedures of its
-// Warden unit (warden/app_warden.h: TfrmAppWarden, frmAppWarden, GetAppTitle, GetAppBitmap,
+// Warden unit (warden/warden.h: TfrmAppWarden, frmAppWarden, GetAppTitle, GetAppBitmap,
 // GetAppIcon, AttachApp, MergeAppMenu, DockAppToolbars, DetachApp). The dialogs come from the
 // headers of their own units; a build without them is the bare shell.
 //
@@ -22,7 +22,7 @@
 #include "vcl/menus.h"
 
 #ifdef GATEHOUSE_WITH_WARDEN
-#include "warden/app_warden.h"
+#include "warden/warden.h"
 #if __has_include("warden/get_accounts.h")
 #include "warden/get_accounts.h"
 #define GATEHOUSE_GET_ACCOUNTS 1

@@ -8,6 +8,7 @@
 #include "shell/form_utils.h"
 #include "shell/splash.h"
 #include "vcl/forms.h"
+#include "win/com.h"
 #include "win/msgbox.h"
 
 namespace {
@@ -34,6 +35,13 @@ bool WindowsCanBeSeen() {
     return platform != "offscreen" && platform != "minimal";
 }
 
+// How often StartUp initialised COM on this thread, so that the program undoes exactly that.
+int g_com_initialised = 0;
+
+void UninitialiseCom() {
+    for (; g_com_initialised > 0; --g_com_initialised) CoUninitialize();
+}
+
 }  // namespace
 
 void StartUp(const std::vector<TFormStep>& forms) {
@@ -48,7 +56,10 @@ void StartUp(const std::vector<TFormStep>& forms) {
     const double start = Now();
     while (Now() - start <= 1.0 / 86400) {
     }
-    // The application object was initialised before the splash: Qt needs it to paint at all.
+    // Initialising the application is initialising COM for this thread, where the windows create
+    // the access-list control. (The application object itself exists before the splash: Qt needs
+    // it to paint at all.)
+    if (SUCCEEDED(CoInitialize(nullptr))) ++g_com_initialised;
     Application->SetTitle("Harrow");
     Application->SetHelpFile("Brackdoc.HLP");
     for (const TFormStep& step : forms) step.create();
@@ -58,25 +69,28 @@ int RunGatehouse(int& argc, char** argv, const std::vector<TFormStep>& forms,
                  const std::function<void()>& after_start) {
     std::string failure;
     std::string title;
+    bool shown = false;
     {
         TApplication application(argc, argv);
         try {
             StartUp(forms);
             if (after_start) QTimer::singleShot(0, application.Qt(), [after_start] { after_start(); });
             application.Run();
-            return 0;
         } catch (const std::exception& e) {
             failure = e.what();
         } catch (...) {
             failure = "Unknown exception";
         }
         title = application.Title();
-        if (WindowsCanBeSeen()) {
+        if (!failure.empty() && WindowsCanBeSeen()) {
             MessageBoxA(nullptr, failure.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
-            return 1;
+            shown = true;
         }
     }
+    // The windows, and the control with them, are gone: COM can go too.
+    UninitialiseCom();
+    if (failure.empty()) return 0;
     // The application object is gone, and with it its windowed box: this one is the console's.
-    MessageBoxA(nullptr, failure.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+    if (!shown) MessageBoxA(nullptr, failure.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
     return 1;
 }

@@ -9,22 +9,17 @@ TAppObj* AppObjOf(const TStringList& app_list, int index) {
     return static_cast<TAppObj*>(app_list.Objects(index));
 }
 
-// ---- TMovedToolbars ----------------------------------------------------------------------------
+// ---- moved toolbars ---------------------------------------------------------------------------
 
-TMovedToolbars::~TMovedToolbars() {
-    while (!entries_.empty()) Delete(0);
-}
+TMovedToolbar::TMovedToolbar(TToolbar97* toolbar) : toolbar_(toolbar) {}
 
-TToolbar97* TMovedToolbars::Toolbars(int index) const { return entries_.at(index).second.data(); }
+TMovedToolbar::~TMovedToolbar() { delete toolbar_.data(); }
 
-void TMovedToolbars::Add(std::string name, TToolbar97* toolbar) {
-    entries_.emplace_back(std::move(name), toolbar);
-}
+TToolbar97* TMovedToolbar::Toolbar() const { return toolbar_.data(); }
 
-void TMovedToolbars::Delete(int index) {
-    TToolbar97* toolbar = entries_.at(index).second.data();
-    entries_.erase(entries_.begin() + index);
-    delete toolbar;
+TToolbar97* MovedToolbarOf(const TStringList& moved, int index) {
+    auto* line = static_cast<TMovedToolbar*>(moved.Objects(index));
+    return line ? line->Toolbar() : nullptr;
 }
 
 // ---- menus -------------------------------------------------------------------------------------
@@ -69,11 +64,11 @@ TToolbar97* FindToolbar(const std::string& Caption, const TStringList& AppList) 
 
 // ---- toolbars ----------------------------------------------------------------------------------
 
-void MoveToolbars(TForm* ModuleForm, TForm* MainForm, TDock97* Dock, TMovedToolbars& Moved) {
+void MoveToolbars(TForm* ModuleForm, TForm* MainForm, TDock97* Dock, TStringList& Moved) {
     for (TToolbar97* module_bar : TToolbar97::ToolbarsOf(ModuleForm)) {
         if (!module_bar->Visible()) continue;
         auto* shell_bar = new TToolbar97(MainForm, MainForm);
-        Moved.Add(module_bar->Name(), shell_bar);
+        Moved.AddObject(module_bar->Name(), new TMovedToolbar(shell_bar));
         shell_bar->SetCaption(module_bar->Caption());
         shell_bar->SetDockedTo(Dock);
         // Taking the first control each time keeps the buttons and separators in their order.
@@ -81,14 +76,17 @@ void MoveToolbars(TForm* ModuleForm, TForm* MainForm, TDock97* Dock, TMovedToolb
     }
 }
 
-void RestoreToolbars(TForm* ModuleForm, TMovedToolbars& Moved) {
+void RestoreToolbars(TForm* ModuleForm, TStringList& Moved) {
     for (int i = 0; i < Moved.Count(); ++i) {
-        TToolbar97* module_bar = TToolbar97::FindToolbar(ModuleForm, Moved.Names(i));
-        TToolbar97* shell_bar = Moved.Toolbars(i);
+        TToolbar97* module_bar = TToolbar97::FindToolbar(ModuleForm, Moved.Strings(i));
+        TToolbar97* shell_bar = MovedToolbarOf(Moved, i);
         if (!module_bar || !shell_bar) continue;  // only names of ModuleForm's own toolbars are ever listed
         while (shell_bar->ControlCount() > 0) shell_bar->Item(0)->SetToolbar(module_bar);
     }
-    while (Moved.Count() > 0) Moved.Delete(0);
+    while (Moved.Count() > 0) {
+        delete Moved.Objects(0);
+        Moved.Delete(0);
+    }
 }
 
 void AddAppButtons(const std::string& SkipName, const TStringList& AppList, TToolbar97* Toolbar) {

@@ -129,23 +129,23 @@ TEST(MoveToolbars, MovesVisibleToolbarsToTheDockAndRestoreGivesEveryButtonBack) 
     Shell shell;
     TTestModule module;
     module.tbrTools->SetVisible(false);
-    TMovedToolbars moved;
+    TStringList moved;
 
     MoveToolbars(&module, shell.form.get(), shell.dock, moved);
 
     ASSERT_EQ(moved.Count(), 2);
-    EXPECT_EQ(moved.Names(0), "tbrViews");
-    EXPECT_EQ(moved.Names(1), "tbrControl");
+    EXPECT_EQ(moved.Strings(0), "tbrViews");
+    EXPECT_EQ(moved.Strings(1), "tbrControl");
     EXPECT_EQ(CaptionsOf(TToolbar97::ToolbarsOf(shell.form.get())), (Strings{"Views", "Control"}));
-    EXPECT_EQ(moved.Toolbars(0)->DockedTo(), shell.dock);
-    EXPECT_EQ(moved.Toolbars(1)->DockedTo(), shell.dock);
-    EXPECT_EQ(TTestModule::Hints(moved.Toolbars(0)), (Strings{"Tree", "-", "Grid", "Both"}));
-    EXPECT_EQ(TTestModule::Hints(moved.Toolbars(1)), (Strings{"Set", "Unset", "-", "Undo"}));
+    EXPECT_EQ(MovedToolbarOf(moved, 0)->DockedTo(), shell.dock);
+    EXPECT_EQ(MovedToolbarOf(moved, 1)->DockedTo(), shell.dock);
+    EXPECT_EQ(TTestModule::Hints(MovedToolbarOf(moved, 0)), (Strings{"Tree", "-", "Grid", "Both"}));
+    EXPECT_EQ(TTestModule::Hints(MovedToolbarOf(moved, 1)), (Strings{"Set", "Unset", "-", "Undo"}));
     EXPECT_EQ(module.tbrViews->ControlCount(), 0) << "the module's toolbar stays, empty";
     EXPECT_EQ(TTestModule::Hints(module.tbrTools), (Strings{"Create", "Apply"}))
         << "a hidden toolbar is not moved";
     // The moved buttons still act as the module's own.
-    static_cast<TToolbarButton97*>(moved.Toolbars(1)->Controls(3))->click();
+    static_cast<TToolbarButton97*>(MovedToolbarOf(moved, 1)->Controls(3))->click();
     EXPECT_EQ(module.clicks, (Strings{"Undo"}));
 
     RestoreToolbars(&module, moved);
@@ -165,7 +165,7 @@ TEST(MoveToolbars, AWindowWhoseToolbarsAreAllHiddenMovesNothing) {
     TTestModule module;
     for (TToolbar97* bar : {module.tbrViews, module.tbrTools, module.tbrControl})
         bar->SetVisible(false);
-    TMovedToolbars moved;
+    TStringList moved;
     MoveToolbars(&module, shell.form.get(), shell.dock, moved);
     EXPECT_EQ(moved.Count(), 0);
     EXPECT_TRUE(TToolbar97::ToolbarsOf(shell.form.get()).empty());

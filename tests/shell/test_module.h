@@ -43,7 +43,7 @@ class TTestModule final : public TForm, public TAppModule {
     TMenuItem* mnuSnapshots;
     TMenuItem* mnuHelp;
     TStatusBar* ShellStatusBar = nullptr;
-    TMovedToolbars MovedToolbars;
+    TStringList MovedToolbars;
     std::vector<std::string> calls;
     std::vector<std::string> clicks;  // the hints of the buttons clicked
 

@@ -6,9 +6,9 @@
 // A module record (TAppObj) is a plain value held in the shell's module list: a TStringList whose
 // lines are module names and whose objects are the records. The list does not own its records;
 // whoever fills it keeps them alive for as long as the list is used (the shell window: for the
-// whole run). TMovedToolbars is the list a module keeps while its toolbars sit on the shell's
-// dock: one entry per moved toolbar, the component name of the module's toolbar and the shell's
-// toolbar made for it, which the entry owns until RestoreToolbars frees it.
+// whole run). The moved-toolbars list is the string list a module keeps while its toolbars sit on
+// the shell's dock: one line per moved toolbar, the component name of the module's toolbar with
+// a TMovedToolbar holding the shell's toolbar made for it, until RestoreToolbars frees both.
 //
 // Everything here runs on the main thread. Nothing reports failure: a caption that names no
 // toolbar gives none, and the busy cursor is one switch, not a count, so the first
@@ -58,24 +58,24 @@ class TAppObj final : public TObject {
 // The record of line index of a module list.
 TAppObj* AppObjOf(const TStringList& app_list, int index);
 
-// The toolbars a module has lent to a shell window, in the order they were moved.
-class TMovedToolbars final {
+// The object of a moved-toolbars line (the line's text is the component name of the module's
+// toolbar): the toolbar that MoveToolbars made for it on the shell's dock. The line owns the
+// toolbar and RestoreToolbars frees both; a shell window destroyed first takes its toolbars with
+// it, and the line then holds none.
+class TMovedToolbar final : public TObject {
   public:
-    TMovedToolbars() = default;
-    ~TMovedToolbars();  // frees the shell toolbars still listed (their controls are let go)
-    TMovedToolbars(const TMovedToolbars&) = delete;
-    TMovedToolbars& operator=(const TMovedToolbars&) = delete;
-
-    int Count() const { return static_cast<int>(entries_.size()); }
-    const std::string& Names(int index) const { return entries_.at(index).first; }
-    TToolbar97* Toolbars(int index) const;
-    void Add(std::string name, TToolbar97* toolbar);  // takes the toolbar over
-    void Delete(int index);                           // frees the toolbar of the entry
+    explicit TMovedToolbar(TToolbar97* toolbar);
+    ~TMovedToolbar() override;  // frees the toolbar (its controls are let go, not freed)
+    TMovedToolbar(const TMovedToolbar&) = delete;
+    TMovedToolbar& operator=(const TMovedToolbar&) = delete;
+    TToolbar97* Toolbar() const;
 
   private:
-    // A shell window that goes first takes its toolbars with it; the entry then holds null.
-    std::vector<std::pair<std::string, QPointer<TToolbar97>>> entries_;
+    QPointer<TToolbar97> toolbar_;
 };
+
+// The shell toolbar of line index of a moved-toolbars list (null when it is gone).
+TToolbar97* MovedToolbarOf(const TStringList& moved, int index);
 
 // Empties both toolbar menus, one item of each at a time (BuildToolbarMenus fills them alike).
 void ClearToolbarMenus(TMenuItem* ToolbarsItem, TPopupMenu* Popup);
@@ -90,10 +90,10 @@ TToolbar97* FindToolbar(const std::string& Caption, const TStringList& AppList);
 // Every visible toolbar of ModuleForm gets a toolbar owned by MainForm, with its caption, docked on
 // Dock and listed in Moved, and its buttons and separators move there in their order. Hidden
 // toolbars stay where they are; the module's toolbars stay, empty, on the module's window.
-void MoveToolbars(TForm* ModuleForm, TForm* MainForm, TDock97* Dock, TMovedToolbars& Moved);
+void MoveToolbars(TForm* ModuleForm, TForm* MainForm, TDock97* Dock, TStringList& Moved);
 // Moves the controls of every listed shell toolbar back to the module toolbar of the listed name,
-// in their order, then frees the shell toolbars and empties Moved.
-void RestoreToolbars(TForm* ModuleForm, TMovedToolbars& Moved);
+// in their order, then frees the shell toolbars with their lines and empties Moved.
+void RestoreToolbars(TForm* ModuleForm, TStringList& Moved);
 // One button on Toolbar for every module of AppList not named SkipName (case-sensitive), in list
 // order: the record's glyph, the module's name as shown hint, the record's OnActivate as click.
 void AddAppButtons(const std::string& SkipName, const TStringList& AppList, TToolbar97* Toolbar);
