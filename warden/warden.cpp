@@ -3,20 +3,15 @@
 
 #include <QImage>
 #include <QWidgetAction>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "warden/warden_parts.h"
-#include "warden/warden_links.h"
 #include "win/sysinfo.h"
 
-#if WARDEN_HAVE_MENUS
 #include "vcl/com_ctrls.h"
 #include "vcl/menus.h"
 #include "vcl/resources.h"
-#endif
 
 char LocalComputerName[21] = {};
 std::string LocalServerName;
@@ -183,9 +178,10 @@ TfrmAppWarden::~TfrmAppWarden() {
 
 void TfrmAppWarden::BuildLayout() {
     dckAppWarden = new TDock97(this, dpTop);
-    imgApp = new QLabel(Client());
+    imgApp = new TImage(Client());
     imgApp->setObjectName("imgApp");
-    imgApp->setPixmap(app_icon_);
+    imgApp->resize(32, 32);
+    imgApp->SetIcon(QIcon(app_icon_));
     imgApp->hide();
 
     tbrAppWarden = new TToolbar97(this, this);
@@ -193,9 +189,9 @@ void TfrmAppWarden::BuildLayout() {
     tbrAppWarden->SetCaption("BKW Views");
     tbrAppWarden->SetDockedTo(dckAppWarden);
     btnAcctView = AddButton(this, tbrAppWarden, "btnAcctView", "Account View", "U", Qt::cyan);
-    btnAcctView->Action()->setVisible(false);
+    btnAcctView->SetVisible(false);
     btnFileView = AddButton(this, tbrAppWarden, "btnFileView", "File View", "F", Qt::cyan);
-    btnFileView->Action()->setVisible(false);
+    btnFileView->SetVisible(false);
     btnExtSort = AddButton(this, tbrAppWarden, "btnExtSort", "Sort By Extension", ".x",
                            QColor(224, 224, 255));
     btnAlphaSort =
@@ -351,7 +347,7 @@ void TfrmAppWarden::BuildLayout() {
     lblNames->setObjectName("lblNames");
     lblNames->SetCaption("Accounts being ");
     lblNames->move(40, 8);
-    imgMode = new QLabel(pnlApplyMode);
+    imgMode = new TImage(pnlApplyMode);
     imgMode->setObjectName("imgMode");
     imgMode->setGeometry(4, 4, 32, 32);
     lbxNames = new TListBoxTabs(pnlApplyMode);
@@ -366,9 +362,9 @@ void TfrmAppWarden::BuildLayout() {
     lblPerms->setObjectName("lblPerms");
     lblPerms->SetCaption("Permissions :");
     lblPerms->move(6, 8);
-    edtPerms = new QLineEdit(pnlModeButtons);
+    edtPerms = new TEdit(pnlModeButtons);
     edtPerms->setObjectName("edtPerms");
-    edtPerms->setReadOnly(true);
+    edtPerms->SetReadOnly(true);
     edtPerms->setGeometry(80, 4, 100, 22);
     btnEndMode = new TButton(pnlModeButtons);
     btnEndMode->setObjectName("btnEndMode");
@@ -383,14 +379,11 @@ void TfrmAppWarden::BuildLayout() {
     for (QWidget* w : {static_cast<QWidget*>(lblNames), static_cast<QWidget*>(imgMode),
                        static_cast<QWidget*>(lbxNames), static_cast<QWidget*>(pnlModeButtons)})
         w->hide();
-    pnlApplyMode->installEventFilter(new ResizeRelay(pnlApplyMode, [this] {
-        pnlApplyModeResize();
-    }));
-    pnlItems->installEventFilter(new ResizeRelay(pnlItems, [this] { pnlItemsResize(); }));
+    pnlApplyMode->OnResize = [this] { pnlApplyModeResize(); };
+    pnlItems->OnResize = [this] { pnlItemsResize(); };
 }
 
 void TfrmAppWarden::BuildMenus() {
-#if WARDEN_HAVE_MENUS
     auto item = [this](TMenuItem* parent, const char* name, const char* caption,
                        std::function<void(TMenuItem*)> click) {
         auto* it = new TMenuItem(this);
@@ -455,28 +448,20 @@ void TfrmAppWarden::BuildMenus() {
     item(popItems->Items(), "mnuPopAdd", "&Add Accounts", [this](TMenuItem*) { mnuPopAddClick(); });
     item(popItems->Items(), "mnuPopDelete", "&Delete Account",
          [this](TMenuItem*) { mnuPopDeleteClick(); });
-    AttachPopup(stgPerms, popGrid);
-    AttachPopup(treShell, popShell);
-    AttachPopup(treItems, popItems);
+    SetControlPopupMenu(stgPerms, popGrid);
+    SetControlPopupMenu(treShell, popShell);
+    SetControlPopupMenu(treItems, popItems);
 
     dlgOpen = new TOpenDialog(this);
     dlgSave = new TSaveDialog(this);
     dlgSave->SetOptions(ofOverwritePrompt | ofHideReadOnly);
-#endif
 }
 
-bool TfrmAppWarden::TipsOn() const {
-#if WARDEN_HAVE_MENUS
-    if (mnuToolsTips) return mnuToolsTips->Checked();
-#endif
-    return tips_on_;
-}
+bool TfrmAppWarden::TipsOn() const { return mnuToolsTips->Checked(); }
 
 void TfrmAppWarden::SetStatus(const std::string& text) {
     status_text_ = text;
-#if WARDEN_HAVE_MENUS
     if (FShellStatusBar) FShellStatusBar->SetSimpleText(text);
-#endif
 }
 
 void TfrmAppWarden::FormCreate() {
@@ -496,11 +481,9 @@ void TfrmAppWarden::FormCreate() {
     treShell->SetSelected(treShell->TopItem());
     if (!treShell->HandleAllocated()) treShell->CreateWnd();
     // 4. The accounts mode's cursors.
-#if WARDEN_HAVE_MENUS
     QCursor cursor;
     if (LoadCursorResource("Adding", cursor)) Screen->SetCursors(1, cursor);
     if (LoadCursorResource("Deleting", cursor)) Screen->SetCursors(2, cursor);
-#endif
     // 5. The key column is hidden; the titles go into row 0.
     stgPerms->SetColWidths(0, 0);
     for (int col = 0; col < 9; ++col) stgPerms->SetCells(col, 0, kGridHeaders[col]);
@@ -508,10 +491,7 @@ void TfrmAppWarden::FormCreate() {
     if (!MovedToolbars) MovedToolbars = new TStringList();
     // 7. The item images, olive transparent.
     imgItemIcons->Clear();
-    QImage strip;
-#if WARDEN_HAVE_MENUS
-    strip = LoadBitmapResource("SmallItems");
-#endif
+    QImage strip = LoadBitmapResource("SmallItems");
     if (strip.isNull()) strip = SmallItemsStrip();
     imgItemIcons->AddMasked(strip, 0x008080);
     // 8. A first load, whose failure means nothing here.
@@ -538,7 +518,7 @@ void GetAppTitle(std::string& Title) { Title = "Brackwell"; }
 
 QPixmap GetAppBitmap() {
     // The icon's own picture, at its own size: the glyph shows the icon rather than nothing.
-    return frmAppWarden->imgApp->pixmap();
+    return frmAppWarden->imgApp->Picture();
 }
 
 QIcon GetAppIcon() { return frmAppWarden->windowIcon(); }
@@ -558,11 +538,7 @@ void AttachApp(TForm* MainForm, TStatusBar* StatusBar) {
 }
 
 void MergeAppMenu(TMainMenu* Menu) {
-#if WARDEN_HAVE_MENUS
-    if (Menu && frmAppWarden->mnuAppWarden) Menu->Merge(frmAppWarden->mnuAppWarden);
-#else
-    (void)Menu;
-#endif
+    if (Menu) Menu->Merge(frmAppWarden->mnuAppWarden);
 }
 
 void DockAppToolbars(TForm* MainForm, TDock97* Dock) {
@@ -580,9 +556,5 @@ void DetachApp(TMainMenu* Menu) {
         SetAlign(w->swdAppWarden, alClient);
         w->swdAppWarden->show();
     }
-#if WARDEN_HAVE_MENUS
-    if (Menu && w->mnuAppWarden) Menu->Unmerge(w->mnuAppWarden);
-#else
-    (void)Menu;
-#endif
+    if (Menu) Menu->Unmerge(w->mnuAppWarden);
 }

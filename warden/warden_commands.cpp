@@ -9,14 +9,11 @@
 #include "engine/misc_utils.h"
 #include "vcl/dialogs.h"
 #include "warden/warden.h"
-#include "warden/warden_links.h"
 #include "warden/warden_parts.h"
 #include "win/files.h"
 
-#if WARDEN_HAVE_MENUS
 #include "vcl/com_ctrls.h"
 #include "vcl/menus.h"
-#endif
 
 namespace {
 
@@ -41,29 +38,13 @@ std::string DirNodePath(TTreeNode* node) {
 // The caption of the command that sent an event: a button's hint or a menu item's caption.
 std::string SenderText(QObject* sender) {
     if (auto* button = dynamic_cast<TToolbarButton97*>(sender)) return button->Hint();
-#if WARDEN_HAVE_MENUS
     if (auto* item = dynamic_cast<TMenuItem*>(sender)) return item->Caption();
-#endif
     return {};
 }
 
 }  // namespace
 
 void WardenBusy(bool busy) { Screen->SetCursor(busy ? crHourGlass : crDefault); }
-
-void AttachPopup(QWidget* control, TPopupMenu* popup) {
-#if WARDEN_HAVE_MENUS
-    control->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(control, &QWidget::customContextMenuRequested, control,
-                     [control, popup](const QPoint& at) {
-                         const QPoint global = control->mapToGlobal(at);
-                         popup->Popup(global.x(), global.y());
-                     });
-#else
-    (void)control;
-    (void)popup;
-#endif
-}
 
 // ---- views and commands ------------------------------------------------------------------------
 
@@ -121,11 +102,8 @@ void TfrmAppWarden::btnRefreshClick() {
 }
 
 void TfrmAppWarden::mnuToolsTipsClick() {
-    bool on = !TipsOn();
-    tips_on_ = on;
-#if WARDEN_HAVE_MENUS
-    if (mnuToolsTips) mnuToolsTips->SetChecked(on);
-#endif
+    const bool on = !mnuToolsTips->Checked();
+    mnuToolsTips->SetChecked(on);
     QPixmap glyph(imgTipsState->Width(), imgTipsState->Height());
     glyph.fill(Qt::transparent);
     {

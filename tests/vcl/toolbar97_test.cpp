@@ -174,3 +174,19 @@ TEST(Toolbar97, GroupedButtonsStayDownOneAtATime) {
     EXPECT_TRUE(report->Down());
     EXPECT_FALSE(icons->Down());
 }
+
+TEST(Toolbar97, ButtonsGoWithTheirOwnerWhileOnAnotherFormsToolbar) {
+    TForm shell;
+    TDock97 top(&shell, dpTop);
+    auto* bar = new TToolbar97(&shell, &shell);
+    bar->SetDockedTo(&top);
+    {
+        TForm module;
+        auto* button = new TToolbarButton97(&module);
+        button->SetToolbar(bar);
+        ASSERT_EQ(bar->ControlCount(), 1);
+    }
+    EXPECT_EQ(bar->ControlCount(), 0);
+    shell.show();
+    Settle();
+}

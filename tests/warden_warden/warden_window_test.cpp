@@ -17,7 +17,9 @@
 #include "gui_test_support.h"
 #include "machine/accounts.h"
 #include "machine/drives.h"
+#include "vcl/com_ctrls.h"
 #include "vcl/dialogs.h"
+#include "vcl/menus.h"
 #include "win/winhelp.h"
 #include "worker_fixture.h"
 
@@ -236,19 +238,44 @@ TEST_F(WardenWindow, HelpCommandsOpenTheHelpFileWhateverFileWasSetBefore) {
 TEST_F(WardenWindow, AttachingMovesTheWorkAreaIntoTheShellAndDetachingTakesItBack) {
     TForm shell;
     shell.resize(800, 560);
+    TMainMenu menu(&shell);
+    for (auto [caption, group] : {std::pair{"&File", 0}, std::pair{"&Display", 5}}) {
+        auto* top = new TMenuItem(&shell);
+        top->SetCaption(caption);
+        top->SetGroupIndex(group);
+        menu.Items()->Add(top);
+    }
+    auto* status = new TStatusBar(&shell);
+    status->SetSimplePanel(true);
     shell.show();
-    AttachApp(&shell, nullptr);
+    AttachApp(&shell, status);
+    MergeAppMenu(&menu);
     Settle();
     EXPECT_EQ(w_->swdAppWarden->parentWidget(), shell.Client());
     EXPECT_EQ(w_->panShell->PaneSize(), 200);
+    EXPECT_EQ(w_->ShellStatusBar(), status);
+    std::vector<std::string> bar;
+    for (TMenuItem* item : menu.BarItems())
+        bar.push_back(item->Caption() + (item->Visible() ? "" : " (hidden)"));
+    EXPECT_EQ(bar, (std::vector<std::string>{"&File", "&View (hidden)", "&Snapshots", "&Tools",
+                                             "&Display", "&Help"}));
     // The tree read its drives again in its new home: the same drives.
     EXPECT_TRUE(ListedDrives().count("T:"));
     EXPECT_FALSE(ListedDrives().count("P:"));
+    // A chosen directory reports its item count in the shell's status bar.
     w_->treShell->GoToPath("T:\\data");
     Settle();
+    EXPECT_EQ(status->SimpleText(),
+              std::to_string(w_->treItems->Items().Count()) + " Items(s).");
     SaveScreenshot(&shell, "warden_attached");
-    DetachApp(nullptr);
+    w_->ClearStatus();
+    EXPECT_EQ(status->SimpleText(), "");
+
+    DetachApp(&menu);
     EXPECT_EQ(w_->swdAppWarden->parentWidget(), w_->Client());
+    bar.clear();
+    for (TMenuItem* item : menu.BarItems()) bar.push_back(item->Caption());
+    EXPECT_EQ(bar, (std::vector<std::string>{"&File", "&Display"}));
 }
 
 TEST_F(WardenWindow, Screenshot) {

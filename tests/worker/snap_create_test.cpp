@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/snap_thread.h"
+#include "machine/accounts.h"
 #include "rtl/thread.h"
 #include "worker_fixture.h"
 
@@ -142,6 +143,43 @@ TEST_F(CreatePass, WritesTheTreeDepthFirstWithoutHiddenEntries) {
         EXPECT_EQ(rec.summary, (std::vector<std::string>{
                                    "Created snapshot for T:\\.",
                                    n + " files successfully processed out of " + n + "."}));
+    }
+}
+
+// A start directory with nothing in it is one item; an account name longer than a snapshot
+// field holds is cut to its first 255 characters.
+TEST_F(CreatePass, AnEmptyDirectoryAndALongAccountName) {
+    MakeDir("Empty");
+    MakeDir("Long");
+    MakeFile("Long/x.txt");
+    const std::string group(250, 'g');
+    ASSERT_EQ(machine::AddGroup(machine::AccountRealm(machine::LocalComputer()),
+                                machine::GroupKind::local, group, ""),
+              machine::Status::ok);
+    ASSERT_EQ(WriteDacl(Nt("Long\\x.txt"), {{0, 0, 0x120089, Sid(group)}}), 0u);
+    const std::string cut = (pc_ + "\\" + group).substr(0, 255);
+    struct Case {
+        std::string base;
+        std::string snapshot;
+        std::string second;
+    };
+    const std::vector<Case> cases = {
+        {"T:\\Empty", std::string("I|1\r\nD|\r\n") + kEveryoneDir + "E|\r\n",
+         "1 files successfully processed out of 1."},
+        {"T:\\Long",
+         std::string("I|2\r\nD|\r\n") + kEveryoneDir + "E|\r\nF|\\x.txt\r\nA|" + cut +
+             "|-R------\r\nE|\r\n",
+         "2 files successfully processed out of 2."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        TAccessList acl;
+        Recorder rec(true);
+        ASSERT_TRUE(StartSnapshotCreate(acl, true, "S:\\snap.snp", c.base, rec));
+        EXPECT_EQ(Snap(), c.snapshot);
+        EXPECT_TRUE(rec.failed.empty());
+        EXPECT_EQ(rec.summary, (std::vector<std::string>{"Created snapshot for " + c.base + ".",
+                                                         c.second}));
     }
 }
 

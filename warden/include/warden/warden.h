@@ -31,8 +31,6 @@
 #include "vcl/img_list.h"
 #include "vcl/std_ctrls.h"
 
-class QLabel;
-class QLineEdit;
 class TMainMenu;
 class TMenuItem;
 class TPopupMenu;
@@ -54,7 +52,7 @@ class TfrmAppWarden final : public TForm {
 
     // Dock, toolbars and their buttons.
     TDock97* dckAppWarden;
-    QLabel* imgApp;
+    TImage* imgApp;
     TToolbar97* tbrAppWarden;
     TToolbarButton97* btnAcctView;
     TToolbarButton97* btnFileView;
@@ -91,15 +89,15 @@ class TfrmAppWarden final : public TForm {
     TPanel* pnlApplyMode;
     TStringGridBlk* stgPerms;
     TLabel* lblNames;
-    QLabel* imgMode;
+    TImage* imgMode;
     TListBoxTabs* lbxNames;
     TPanel* pnlModeButtons;
     TLabel* lblPerms;
-    QLineEdit* edtPerms;
+    TEdit* edtPerms;
     TButton* btnEndMode;
     TButton* btnHelp;
 
-    // Menus (null where the forms library has none).
+    // Menus.
     TMainMenu* mnuAppWarden = nullptr;
     TMenuItem* mnuView = nullptr;
     TMenuItem* mnuSnapshots = nullptr;
@@ -192,7 +190,6 @@ class TfrmAppWarden final : public TForm {
     TTreeNode* FLastClickedNode = nullptr;
     TStatusBar* FShellStatusBar = nullptr;
 
-    bool tips_on_ = true;  // the tick of mnuToolsTips where there is no menu
     std::string status_text_;
     QPixmap app_icon_;
 };
