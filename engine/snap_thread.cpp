@@ -24,6 +24,18 @@ std::string WithoutTrailingSeparator(std::string path) {
     return path;
 }
 
+// Items are loaded through the control, which takes the volume from the first characters of
+// their paths: a start directory given relative to the current directory is made absolute.
+std::string FromCurrentDirectory(std::string path) {
+    const bool drive = path.size() >= 2 && path[1] == ':';
+    const bool unc = path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
+    if (path.empty() || drive || unc) return path;
+    char full[MAX_PATH];
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full) return path;  // its items then fail to load, each reported
+    return full;
+}
+
 std::string MessageOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -42,7 +54,7 @@ TSnapThread::TSnapThread(std::uint8_t Mode_, std::string SnapPath_, std::string 
       ProgressForm(ProgressForm_),
       AccessList(AccessList_),
       SnapPath(std::move(SnapPath_)),
-      BasePath(WithoutTrailingSeparator(std::move(BasePath_))) {
+      BasePath(WithoutTrailingSeparator(FromCurrentDirectory(std::move(BasePath_)))) {
     Succeeded = 0;
     FreeOnTerminate = true;
 }

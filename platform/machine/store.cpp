@@ -40,6 +40,7 @@ struct State {
     // of every process; `seen_header` is that header as it was just before the generation above
     // was read (valid when `header_seen`).
     bool wal = false;
+    sqlite3_file* main_file = nullptr;  // the database file of `db`, which owns it
     bool header_seen = false;
     unsigned char seen_header[48] = {};
     // Bumped at every open, so that counters of a new database never repeat a value a cache saw
@@ -91,6 +92,7 @@ void Forget(State& st, bool close) {
     st.tx_depth = 0;
     st.seen_data_version = -1;
     st.wal = false;
+    st.main_file = nullptr;
     st.header_seen = false;
 }
 
@@ -114,10 +116,8 @@ pid_t ProcessId() {
 // here, which would drop SQLite's locks on the file). SQLite writes the header twice at every
 // commit of any process, and its readers trust it only when both copies agree; so do we. False
 // when there is no mapping or a writer is between its two copies.
-bool ReadWalHeader(sqlite3* db, unsigned char (&out)[48]) {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-        file == nullptr || file->pMethods == nullptr || file->pMethods->iVersion < 2 ||
+bool ReadWalHeader(sqlite3_file* file, unsigned char (&out)[48]) {
+    if (file == nullptr || file->pMethods == nullptr || file->pMethods->iVersion < 2 ||
         file->pMethods->xShmMap == nullptr)
         return false;
     volatile void* region = nullptr;
@@ -212,6 +212,10 @@ void OpenLocked() {
     } catch (...) {
         st.wal = false;  // only the quick check of Generation depends on it
     }
+    st.main_file = nullptr;
+    if (st.wal &&
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &st.main_file) != SQLITE_OK)
+        st.main_file = nullptr;
     sqlite3_commit_hook(db, &CommitHook, &st);
     st.db = db;
     st.pid = ProcessId();
@@ -372,7 +376,7 @@ std::uint64_t Generation(Area area) {
     // Read before the generation below, so that a commit landing in between changes it again
     // and is noticed by the next call.
     unsigned char header[48];
-    const bool have_header = st.wal && ReadWalHeader(s.db(), header);
+    const bool have_header = st.wal && ReadWalHeader(st.main_file, header);
     if (have_header && st.header_seen && st.own_commits == st.seen_own_commits &&
         std::memcmp(header, st.seen_header, sizeof header) == 0) {
         return (st.epoch << 40) + st.generations[area == Area::accounts ? 0 : 1];

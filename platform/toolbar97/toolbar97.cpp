@@ -2,10 +2,10 @@
 
 #include <QContextMenuEvent>
 #include <QMainWindow>
-#include <algorithm>
 #include <QMenu>
 #include <QPainter>
 #include <QWidgetAction>
+#include <algorithm>
 
 // ---- TDock97 -----------------------------------------------------------------------------------
 
@@ -52,6 +52,10 @@ void TToolbarItem97::SetToolbar(TToolbar97* toolbar) {
         self_->show();
     }
 }
+
+bool TToolbarItem97::Visible() const { return action_->isVisible(); }
+
+void TToolbarItem97::SetVisible(bool visible) { action_->setVisible(visible); }
 
 // ---- TToolbar97 --------------------------------------------------------------------------------
 
@@ -127,8 +131,10 @@ void TToolbar97::SetDockedTo(TDock97* dock) {
         dock->toolbars_.push_back(this);
     } else {
         Qt::WindowFlags flags = Qt::Tool | Qt::WindowTitleHint;
-        if (!close_button_) flags |= Qt::CustomizeWindowHint;
-        else flags |= Qt::WindowCloseButtonHint;
+        if (!close_button_)
+            flags |= Qt::CustomizeWindowHint;
+        else
+            flags |= Qt::WindowCloseButtonHint;
         setParent(form_, flags);
         if (form_) move(form_->geometry().topLeft() + QPoint(40, 40));
     }

@@ -27,7 +27,7 @@ void TSpeedButton::SetCaption(const std::string& caption) {
 void TSpeedButton::SetGlyph(const QPixmap& glyph) {
     glyph_ = glyph;
     setIcon(QIcon(glyph));
-    setToolButtonStyle(glyph.isNull() ? Qt::ToolButtonTextOnly
+    setToolButtonStyle(glyph.isNull()     ? Qt::ToolButtonTextOnly
                        : text().isEmpty() ? Qt::ToolButtonIconOnly
                                           : Qt::ToolButtonTextBesideIcon);
 }
@@ -41,8 +41,8 @@ void TSpeedButton::SetDown(bool down) {
     if (group_index_ == 0) return;
     setChecked(down);
     if (!down || !parentWidget()) return;
-    for (TSpeedButton* other : parentWidget()->findChildren<TSpeedButton*>(
-             QString(), Qt::FindDirectChildrenOnly))
+    for (TSpeedButton* other :
+         parentWidget()->findChildren<TSpeedButton*>(QString(), Qt::FindDirectChildrenOnly))
         if (other != this && other->group_index_ == group_index_) other->setChecked(false);
 }
 

@@ -233,3 +233,9 @@ void SetControlCursor(QWidget* control, TCursor cursor) {
 TCursor ControlCursor(const QWidget* control) {
     return static_cast<TCursor>(control->property("vclCursor").toInt());
 }
+
+bool ControlVisible(const QWidget* control) {
+    if (control->isWindow()) return control->isVisible();
+    // A child is shown with its window unless it was hidden itself.
+    return !control->isHidden() || !control->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}

@@ -345,16 +345,16 @@ bool TOpenDialog::Choose(std::string& chosen) {
     QString caption = QString::fromStdString(box.caption);
     QWidget* owner = QApplication::activeWindow();
     while (true) {
-        QString file = Saving()
-                           ? QFileDialog::getSaveFileName(owner, caption,
-                                                          QString::fromStdString(start), filter,
-                                                          nullptr, QFileDialog::DontConfirmOverwrite)
-                           : QFileDialog::getOpenFileName(owner, caption,
-                                                          QString::fromStdString(start), filter);
+        QString file = Saving() ? QFileDialog::getSaveFileName(
+                                      owner, caption, QString::fromStdString(start), filter,
+                                      nullptr, QFileDialog::DontConfirmOverwrite)
+                                : QFileDialog::getOpenFileName(
+                                      owner, caption, QString::fromStdString(start), filter);
         if (file.isEmpty()) return false;
         chosen = HostToNt(file.toStdString());
         if (!chosen.empty()) return true;
-        ShowMessageBox(owner, file.toStdString() + "\nThis folder lies on no drive of this computer.",
+        ShowMessageBox(owner,
+                       file.toStdString() + "\nThis folder lies on no drive of this computer.",
                        box.caption, MB_OK | MB_ICONWARNING);
     }
 }
@@ -365,21 +365,23 @@ bool TOpenDialog::Execute() {
         if (!default_ext_.empty() && !HasExtension(chosen)) chosen += "." + default_ext_;
         std::string caption = title_.empty() ? (Saving() ? "Save As" : "Open") : title_;
         if (!Saving() && (options_ & ofFileMustExist) && !Exists(chosen)) {
-            ShowMessageBox(nullptr,
-                           chosen + "\nFile not found.\nPlease verify the correct file name was given.",
-                           caption, MB_OK | MB_ICONWARNING);
+            ShowMessageBox(
+                nullptr,
+                chosen + "\nFile not found.\nPlease verify the correct file name was given.",
+                caption, MB_OK | MB_ICONWARNING);
             continue;
         }
         if ((options_ & (ofPathMustExist | ofFileMustExist)) && !FolderOf(chosen).empty() &&
             !Exists(FolderOf(chosen))) {
-            ShowMessageBox(nullptr,
-                           chosen + "\nPath does not exist.\nPlease verify the correct path was given.",
-                           caption, MB_OK | MB_ICONWARNING);
+            ShowMessageBox(
+                nullptr,
+                chosen + "\nPath does not exist.\nPlease verify the correct path was given.",
+                caption, MB_OK | MB_ICONWARNING);
             continue;
         }
         if (Saving() && (options_ & ofOverwritePrompt) && Exists(chosen) &&
-            ShowMessageBox(nullptr, chosen + " already exists.\nDo you want to replace it?", caption,
-                           MB_YESNO | MB_ICONWARNING) != IDYES)
+            ShowMessageBox(nullptr, chosen + " already exists.\nDo you want to replace it?",
+                           caption, MB_YESNO | MB_ICONWARNING) != IDYES)
             continue;  // No: the person chooses again
         file_name_ = chosen;
         return true;

@@ -72,6 +72,11 @@ void TPanel::paintEvent(QPaintEvent*) {
     }
 }
 
+void TPanel::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    if (OnResize) GuardEvent(OnResize);
+}
+
 TScrollBox::TScrollBox(QWidget* parent) : QFrame(parent) {}
 
 // ---- TRadioGroup -------------------------------------------------------------------------------
@@ -202,7 +207,8 @@ void TBevel::paintEvent(QPaintEvent*) {
             sunken_line(r.topLeft(), r.topRight(), QPoint(0, 1));
             break;
         case bsBottomLine:
-            sunken_line(r.bottomLeft() - QPoint(0, 1), r.bottomRight() - QPoint(0, 1), QPoint(0, 1));
+            sunken_line(r.bottomLeft() - QPoint(0, 1), r.bottomRight() - QPoint(0, 1),
+                        QPoint(0, 1));
             break;
         case bsLeftLine:
             sunken_line(r.topLeft(), r.bottomLeft(), QPoint(1, 0));

@@ -128,12 +128,7 @@ void TForm::SetClientHeight(int height) {
 void TForm::SetBorderStyle(TFormBorderStyle style) {
     bool shown = isVisible();
     border_style_ = style;
-    Qt::WindowFlags flags = Qt::Window;
-    if (style == bsNone)
-        flags |= Qt::FramelessWindowHint;
-    else if (style == bsDialog || style == bsSingle)
-        flags |= Qt::MSWindowsFixedSizeDialogHint;
-    setWindowFlags(flags);
+    ApplyWindowFlags();
     if (FixedBorder(style))
         setFixedSize(size());
     else {
@@ -141,6 +136,31 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
     if (shown) show();
+}
+
+void TForm::SetBorderIcons(TBorderIcons icons) {
+    bool shown = isVisible();
+    border_icons_ = icons;
+    ApplyWindowFlags();
+    if (shown) show();
+}
+
+void TForm::ApplyWindowFlags() {
+    Qt::WindowFlags flags = Qt::Window;
+    if (border_style_ == bsNone) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        if (border_style_ == bsDialog || border_style_ == bsSingle)
+            flags |= Qt::MSWindowsFixedSizeDialogHint;
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (border_icons_ & biSystemMenu)
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if ((border_icons_ & biMinimize) && border_style_ != bsDialog)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if ((border_icons_ & biMaximize) && border_style_ != bsDialog)
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
+    setWindowFlags(flags);
 }
 
 void TForm::DoCreate() {

@@ -136,8 +136,8 @@ int TListView::AddColumn(const std::string& caption, int width, TAlignment align
     model_->setColumnCount(std::max(1, static_cast<int>(columns_.size())));
     auto* header = new QStandardItem(QString::fromStdString(caption));
     header->setTextAlignment(alignment == taRightJustify ? Qt::AlignRight | Qt::AlignVCenter
-                             : alignment == taCenter    ? Qt::AlignCenter
-                                                        : Qt::AlignLeft | Qt::AlignVCenter);
+                             : alignment == taCenter     ? Qt::AlignCenter
+                                                         : Qt::AlignLeft | Qt::AlignVCenter);
     model_->setHorizontalHeaderItem(index, header);
     report_->setColumnWidth(index, width);
     for (int row = 0; row < items_.Count(); ++row) FillRow(row);
@@ -177,8 +177,8 @@ void TListView::SetRowSelect(bool row_select) {
 
 void TListView::SetHideSelection(bool hide) {
     hide_selection_ = hide;
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(report_),
-                                    static_cast<QAbstractItemView*>(icons_)}) {
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(report_), static_cast<QAbstractItemView*>(icons_)}) {
         QPalette p = view->palette();
         QPalette::ColorRole highlight = hide ? QPalette::Base : QPalette::Highlight;
         QPalette::ColorRole text = hide ? QPalette::Text : QPalette::HighlightedText;
@@ -242,8 +242,8 @@ void TListView::ItemsInserted(int index) {
 }
 
 void TListView::ItemRemoved(int index) {
-    bool was_selected = model_->rowCount() > index && report_->selectionModel()->isRowSelected(
-                                                         index, QModelIndex());
+    bool was_selected = model_->rowCount() > index &&
+                        report_->selectionModel()->isRowSelected(index, QModelIndex());
     rebuilding_ = true;
     model_->removeRow(index);
     rebuilding_ = false;

@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
 #include <algorithm>
 
 #include "vcl/controls.h"
@@ -154,9 +157,7 @@ void TMenuItem::Click() {
 
 // ---- TMenu -------------------------------------------------------------------------------------
 
-TMenu::TMenu(QObject* owner) : QObject(owner), items_(new TMenuItem(this)) {
-    items_->menu_ = this;
-}
+TMenu::TMenu(QObject* owner) : QObject(owner), items_(new TMenuItem(this)) { items_->menu_ = this; }
 
 TMenu::~TMenu() {
     TMenuItem* root = items_;
@@ -272,11 +273,39 @@ std::vector<TMergeSlot> MergeMenuOrder(const std::vector<int>& host_groups,
             at = first - bar.begin();
             bar.erase(std::remove_if(bar.begin(), bar.end(), is_host_of_group), bar.end());
         } else {
-            auto after = std::find_if(bar.begin(), bar.end(),
-                                      [&](const TMergeSlot& slot) { return group_of(slot) > group; });
+            auto after = std::find_if(bar.begin(), bar.end(), [&](const TMergeSlot& slot) {
+                return group_of(slot) > group;
+            });
             at = after - bar.begin();
         }
         bar.insert(bar.begin() + at, incoming.begin(), incoming.end());
     }
     return bar;
+}
+
+// ---- control popups ----------------------------------------------------------------------------
+
+namespace {
+constexpr const char* kPopupProperty = "vclPopupMenu";
+}  // namespace
+
+void SetControlPopupMenu(QWidget* control, TPopupMenu* popup) {
+    QObject::disconnect(control, &QWidget::customContextMenuRequested, nullptr, nullptr);
+    control->setProperty(kPopupProperty, QVariant::fromValue<QObject*>(popup));
+    if (!popup) {
+        control->setContextMenuPolicy(Qt::DefaultContextMenu);
+        return;
+    }
+    control->setContextMenuPolicy(Qt::CustomContextMenu);
+    QPointer<TPopupMenu> guard(popup);
+    QObject::connect(control, &QWidget::customContextMenuRequested, popup,
+                     [control, guard](const QPoint& pos) {
+                         if (!guard) return;
+                         QPoint at = control->mapToGlobal(pos);
+                         guard->Popup(at.x(), at.y());
+                     });
+}
+
+TPopupMenu* ControlPopupMenu(const QWidget* control) {
+    return dynamic_cast<TPopupMenu*>(control->property(kPopupProperty).value<QObject*>());
 }

@@ -1,5 +1,6 @@
 #include "vcl/std_ctrls.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -62,9 +63,9 @@ void TEdit::SetColor(TColor color) {
 void TEdit::keyPressEvent(QKeyEvent* event) {
     // Keys that produce a character, Backspace included; Delete and the cursor keys produce none.
     QString text = event->text();
-    bool character = event->key() == Qt::Key_Backspace ||
-                     (!text.isEmpty() && event->key() != Qt::Key_Delete &&
-                      (text.at(0).isPrint() || text.at(0) == QChar('\r')));
+    bool character =
+        event->key() == Qt::Key_Backspace || (!text.isEmpty() && event->key() != Qt::Key_Delete &&
+                                              (text.at(0).isPrint() || text.at(0) == QChar('\r')));
     if (character && OnKeyPress) {
         char key = event->key() == Qt::Key_Backspace ? '\b' : text.toLatin1().at(0);
         GuardEvent([&] { OnKeyPress(key); });
@@ -94,7 +95,9 @@ TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent) {}
 
 std::string TGroupBox::Caption() const { return title().toStdString(); }
 
-void TGroupBox::SetCaption(const std::string& caption) { setTitle(QString::fromStdString(caption)); }
+void TGroupBox::SetCaption(const std::string& caption) {
+    setTitle(QString::fromStdString(caption));
+}
 
 // ---- TButton -----------------------------------------------------------------------------------
 
@@ -165,8 +168,8 @@ class TabbedItemDelegate final : public QStyledItemDelegate {
             painter->save();
             painter->fillRect(opt.rect, opt.palette.color(state & odSelected ? QPalette::Highlight
                                                                              : QPalette::Base));
-            painter->setPen(opt.palette.color(state & odSelected ? QPalette::HighlightedText
-                                                                 : QPalette::Text));
+            painter->setPen(
+                opt.palette.color(state & odSelected ? QPalette::HighlightedText : QPalette::Text));
             painter->setFont(opt.font);
             owner_->DrawItem(painter, index.row(), opt.rect, state);
             painter->restore();
@@ -174,7 +177,10 @@ class TabbedItemDelegate final : public QStyledItemDelegate {
         }
         QString text = opt.text;
         opt.text.clear();
-        QStyledItemDelegate::paint(painter, opt, index);
+        // Background, selection and focus only (the base's paint would take the text from the
+        // model again and draw it a second time); the text follows at the list box's stops.
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
         painter->save();
         painter->setFont(opt.font);
         painter->setPen(opt.palette.color(
@@ -443,7 +449,8 @@ void TComboBox::SetStyle(TComboBoxStyle style) {
     setEditable(style == csDropDown);
     if (style == csDropDown) {
         setInsertPolicy(QComboBox::NoInsert);
-        connect(lineEdit(), &QLineEdit::textEdited, this, &TComboBox::UserChanged);
+        connect(lineEdit(), &QLineEdit::textEdited, this, &TComboBox::UserChanged,
+                Qt::UniqueConnection);
     }
     setCurrentIndex(index);
 }

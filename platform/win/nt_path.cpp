@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "current_directory.h"
 #include "drive_table.h"
 #include "machine/accounts.h"
 #include "machine/fold.h"
@@ -56,9 +57,13 @@ std::vector<std::string_view> SplitComponents(std::string_view rest) {
 }
 
 bool IsValidComponent(std::string_view name) {
-    for (char c : name)
-        if (IsForbiddenChar(static_cast<unsigned char>(c))) return false;
-    return utf8::IsValid(name);
+    bool ascii = true;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (IsForbiddenChar(u)) return false;
+        ascii = ascii && u < 0x80;
+    }
+    return ascii || utf8::IsValid(name);
 }
 
 ParsedPath Parse(std::string_view path) {
@@ -90,11 +95,18 @@ ParsedPath Parse(std::string_view path) {
         parsed.letter = drives::LetterIndex(path[0]);
         rest = path.substr(2);
     } else {
-        // Relative to a current directory, which this layer does not have.
+        // Relative paths were made absolute before parsing.
         parsed.error = ERROR_PATH_NOT_FOUND;
         return parsed;
     }
-    for (std::string_view part : SplitComponents(rest)) {
+    parsed.components.reserve(8);
+    for (std::size_t i = 0; i < rest.size();) {
+        while (i < rest.size() && IsSeparator(rest[i])) ++i;
+        std::size_t j = i;
+        while (j < rest.size() && !IsSeparator(rest[j])) ++j;
+        if (j == i) break;
+        const std::string_view part = rest.substr(i, j - i);
+        i = j;
         if (part == ".") continue;
         if (part == "..") {
             if (!parsed.components.empty()) parsed.components.pop_back();
@@ -307,8 +319,32 @@ DWORD Win32ErrorFromErrno(int err) {
     }
 }
 
+std::string DirectLinuxPath(std::string_view nt_path) {
+    const ParsedPath parsed = Parse(nt_path);
+    if (parsed.error != ERROR_SUCCESS || parsed.unc || parsed.components.empty() ||
+        parsed.trailing_separator)
+        return {};
+    const auto table = drives::Current();
+    if (table->error != ERROR_SUCCESS) return {};
+    const std::string& root = table->folders[static_cast<std::size_t>(parsed.letter)];
+    if (root.empty()) return {};
+    std::string full;
+    full.reserve(root.size() + nt_path.size() + 1);
+    full = root;
+    for (std::string_view part : parsed.components) {
+        if (full.back() != '/') full += '/';
+        full += part;
+    }
+    return full;
+}
+
 NtPathResolution ResolveNtPath(std::string_view nt_path) {
     NtPathResolution result;
+    if (IsCurrentDirectoryRelative(nt_path)) {
+        std::string absolute;
+        result.error = AbsoluteFromCurrentDirectory(nt_path, absolute);
+        return result.error == ERROR_SUCCESS ? ResolveNtPath(absolute) : result;
+    }
     const ParsedPath parsed = Parse(nt_path);
     if (parsed.error != ERROR_SUCCESS) {
         result.error = parsed.error;

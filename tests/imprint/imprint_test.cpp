@@ -75,6 +75,17 @@ TEST_F(Imprint, CommandLinesAndTheirOutput) {
         {{"/X", "1"}, Refused("Unknown switch.")},
         {{"/"}, Refused("Unknown switch.")},
         {{"/D"}, Refused("Directory could not be found.")},
+        {{"/M"}, Refused("Invalid Mode.")},
+        {{"/T"}, Refused("Invalid Logging Level.")},
+        // /O without a file name keeps the log on standard output.
+        {{"/O"}, Refused("Snapshot file could not be found or was wrong format.")},
+        // /? takes the next argument as its value, so /S is never read.
+        {{"/?", "/S"}, Refused("Apply Snaphot Help")},
+        // Only the letter after the "/" counts, in either case.
+        {{"/s", "t:\\snaps\\missing.snp"},
+         Refused("Snapshot file could not be found or was wrong format.")},
+        {{"/Sx", "t:\\snaps\\missing.snp"},
+         Refused("Snapshot file could not be found or was wrong format.")},
         {{"/D", "t:\\nowhere"}, Refused("Directory could not be found.")},
         {{"/M", "adding"}, Refused("Invalid Mode.")},
         {{"/M", "add "}, Refused("Invalid Mode.")},
@@ -87,6 +98,9 @@ TEST_F(Imprint, CommandLinesAndTheirOutput) {
         {{"/S"}, Refused("Snapshot file could not be found or was wrong format.")},
         {{"/S", param2, "/P", Account("alice")}, Refused("Incorrect number of parameters.")},
         {{"/S", param2, "/D", kData, "/M", "add"}, Refused("Incorrect number of parameters.")},
+        // A second /P replaces the list of the first.
+        {{"/S", param2, "/P", Account("alice") + "," + Account("bob"), "/P", Account("alice")},
+         Refused("Incorrect number of parameters.")},
         {{"/S", param2, "/P", Account("alice") + ",alice"},
          Refused("No domain supplied or could not contact PDC. - alice")},
         {{"/S", param2, "/P", Account("alice") + "," + pc_ + "\\nobody"},
@@ -175,6 +189,49 @@ TEST_F(Imprint, ParametersAreVerifiedAndApplied) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")),
               (std::vector<Ace>{{0, 0, kFullControl, Sid("alice")}, {0, 0, 0x120089, Sid("bob")}}));
+
+    // The last /P is the one applied.
+    const ToolRun again =
+        Run({"/S", "t:\\snaps\\param2.snp", "/P", Account("bob") + "," + Account("alice"), "/P",
+             Account("carol") + "," + Account("bob"), "/D", kData, "/M", "replace", "/T", "errors"});
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")),
+              (std::vector<Ace>{{0, 0, kFullControl, Sid("carol")}, {0, 0, 0x120089, Sid("bob")}}));
+}
+
+// Paths without a drive name files below the directory the program was started in, the log file
+// and a library's snapshot included.
+TEST_F(Imprint, RelativePathsAreTakenFromTheCurrentDirectory) {
+    const ToolRun run = RunTool({Tool("imprint"), "/O", "log.txt", "/S", "snaps\\lib.slb/plain.snp",
+                                 "/D", "data", "/M", "replace"},
+                                "", Linux(""));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFile("log.txt"), "Using library lib.slb.\n\rDescription - Team rights.\n\r\r\n" +
+                                       Info("plain.snp", 1, "data", "replace") +
+                                       "File 1 of 1 - T:\\data\\f.txt\r\n"
+                                       "Applied snapshot snaps\\plain.snp\r\n"
+                                       "1 files successfully processed out of 1.\r\n");
+    EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), (std::vector<Ace>{{0, 0, 0x120089, Sid("alice")}}));
+
+    // From a folder below: "." and ".." as NT reads them.
+    ASSERT_EQ(WriteDacl(Nt("Data\\f.txt"), {{0, 0, kFullControl, kEveryone}}), 0u);
+    const ToolRun below = RunTool({Tool("imprint"), "/S", "..\\snaps\\plain.snp", "/D", ".", "/M",
+                                   "add", "/T", "status", "/O", "..\\below.log"},
+                                  "", Linux("Data"));
+    EXPECT_EQ(below.exit_code, 0) << below.err;
+    EXPECT_EQ(below.out, "");
+    EXPECT_EQ(ReadFile("below.log"), Info("plain.snp", 1, ".", "add") +
+                                         "Applied snapshot ..\\snaps\\plain.snp\r\n"
+                                         "1 files successfully processed out of 1.\r\n");
+    EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), (std::vector<Ace>{{0, 0, kFullControl, kEveryone},
+                                                             {0, 0, 0x120089, Sid("alice")}}));
+
+    // A relative directory that is not there is refused like any other.
+    const ToolRun missing =
+        RunTool({Tool("imprint"), "/D", "nowhere"}, "", Linux("Data"));
+    EXPECT_EQ(missing.out, Refused("Directory could not be found."));
 }
 
 TEST_F(Imprint, OutputGoesToTheLogFileAndThePromptToTheConsole) {
@@ -223,6 +280,19 @@ TEST_F(Imprint, UnreadableFilesEndTheProgramWithExitCodeOne) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind("imprint: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
+    }
+    // So does a log file that cannot be written: before the apply (the information block) or
+    // during it (an item's error line ends the pass).
+    const std::string no_log =
+        "imprint: Cannot create file \"t:\\nodir\\log.txt\": The system cannot find the path "
+        "specified.\n";
+    for (const char* level : {"status", "errors"}) {
+        SCOPED_TRACE(level);
+        const ToolRun run = Run({"/O", "t:\\nodir\\log.txt", "/T", level, "/S",
+                                 "t:\\snaps\\gone.snp", "/D", kData, "/M", "add"});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, no_log);
     }
     // So does a control that is not registered, once the switches are read.
     ASSERT_EQ(RunTool({Tool("regsvr"), "/u", "/s", Tool("ACL.OCX")}).exit_code, 0);

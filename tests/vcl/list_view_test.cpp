@@ -70,8 +70,7 @@ TEST(ListView, SortingByCompareHandlerKeepsSelectionAndFollowsColumnClicks) {
                                     Qt::CaseInsensitive);
         };
         compare = sort_column == 0 ? cmp(a->Caption(), b->Caption()) : 0;
-        if (compare == 0 && sort_column == 1)
-            compare = cmp(a->SubItems()[0], b->SubItems()[0]);
+        if (compare == 0 && sort_column == 1) compare = cmp(a->SubItems()[0], b->SubItems()[0]);
         if (compare == 0) compare = cmp(a->Caption(), b->Caption());
     };
     view.OnColumnClick = [&](int column) {
@@ -129,6 +128,10 @@ TEST(StatusBar, PanelsOrTheSimpleTextOnTheFormsBar) {
     TForm form;
     auto* bar = new TStatusBar(&form);
     EXPECT_EQ(form.statusBar(), bar);
+    EXPECT_TRUE(ControlVisible(bar));  // the form is not on screen yet; the bar is still visible
+    bar->hide();
+    EXPECT_FALSE(ControlVisible(bar));
+    bar->show();
     TStatusPanel* count = bar->AddPanel(150);
     TStatusPanel* kinds = bar->AddPanel(50);
     count->SetText("3 snapshot(s).");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -49,19 +51,25 @@ TEST(MenuMerge, OrderFollowsGroupIndexesReplacingEqualOnesAndInsertingTheRest) {
         std::vector<int> host, merged;
         std::vector<TMergeSlot> expected;
     } cases[] = {
-        {"inserted between", {0, 5}, {1, 3, 4, 9},
+        {"inserted between",
+         {0, 5},
+         {1, 3, 4, 9},
          {S{false, 0}, S{true, 0}, S{true, 1}, S{true, 2}, S{false, 1}, S{true, 3}}},
         {"equal group replaces", {0, 5, 9}, {5}, {S{false, 0}, S{true, 0}, S{false, 2}}},
         {"all host items of the group give way to all merged ones",
          {0, 3, 3, 5},
          {3, 3, 3},
          {S{false, 0}, S{true, 0}, S{true, 1}, S{true, 2}, S{false, 3}}},
-        {"merged groups out of order", {0}, {2, 1, 2},
+        {"merged groups out of order",
+         {0},
+         {2, 1, 2},
          {S{false, 0}, S{true, 1}, S{true, 0}, S{true, 2}}},
         {"before everything", {5}, {0}, {S{true, 0}, S{false, 0}}},
         {"nothing merged", {0, 5}, {}, {S{false, 0}, S{false, 1}}},
         {"empty host", {}, {3, 1}, {S{true, 1}, S{true, 0}}},
-        {"replaced and inserted together", {0, 2, 7}, {2, 4, 7, 8},
+        {"replaced and inserted together",
+         {0, 2, 7},
+         {2, 4, 7, 8},
          {S{false, 0}, S{true, 0}, S{true, 1}, S{true, 2}, S{true, 3}}},
     };
     for (const Case& c : cases) EXPECT_EQ(MergeMenuOrder(c.host, c.merged), c.expected) << c.name;
@@ -71,18 +79,18 @@ TEST(MainMenu, MergeShowsTheModuleItemsInTheShellBarAndUnmergeRestoresIt) {
     MenuPair m;
     EXPECT_EQ(VisibleBar(m.host), (std::vector<std::string>{"&File", "&Display"}));
     m.host.Merge(&m.merged);
-    EXPECT_EQ(VisibleBar(m.host), (std::vector<std::string>{"&File", "&Snapshots", "&Tools",
-                                                            "&Display", "&Help"}));
+    EXPECT_EQ(VisibleBar(m.host),
+              (std::vector<std::string>{"&File", "&Snapshots", "&Tools", "&Display", "&Help"}));
     std::vector<TMenuItem*> bar = m.host.BarItems();
     ASSERT_EQ(bar.size(), 6u);
-    EXPECT_EQ(bar[1], m.view);  // the hidden item keeps its place
+    EXPECT_EQ(bar[1], m.view);              // the hidden item keeps its place
     EXPECT_EQ(m.host.Items()->Count(), 2);  // the host's own items are not taken over
     EXPECT_EQ(m.snapshots->Parent(), m.merged.Items());
 
     // An item added to the merged menu while merged shows in the shell's bar at once.
     AddItem(m.merged.Items(), "&Window", 5);
-    EXPECT_EQ(VisibleBar(m.host), (std::vector<std::string>{"&File", "&Snapshots", "&Tools",
-                                                            "&Window", "&Help"}));
+    EXPECT_EQ(VisibleBar(m.host),
+              (std::vector<std::string>{"&File", "&Snapshots", "&Tools", "&Window", "&Help"}));
 
     m.host.Unmerge(&m.merged);
     EXPECT_EQ(VisibleBar(m.host), (std::vector<std::string>{"&File", "&Display"}));
@@ -167,6 +175,20 @@ TEST(PopupMenu, ItemsAndTheOpenEvent) {
     EXPECT_EQ(popup.Menu()->actions()[0], item->Action());
     emit popup.Menu()->aboutToShow();
     EXPECT_EQ(opened, 1);
+
+    // A right click on a control with this popup opens it there.
+    auto* grid = new QWidget(form.Client());
+    SetControlPopupMenu(grid, &popup);
+    EXPECT_EQ(ControlPopupMenu(grid), &popup);
+    form.show();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(3, 3),
+                            grid->mapToGlobal(QPoint(3, 3)));
+    QCoreApplication::sendEvent(grid, &click);
+    EXPECT_EQ(opened, 2);
+    popup.Menu()->hide();
+    SetControlPopupMenu(grid, nullptr);
+    QCoreApplication::sendEvent(grid, &click);
+    EXPECT_EQ(opened, 2);
     popup.Items()->Delete(0);
     EXPECT_TRUE(popup.Menu()->actions().isEmpty());
 }

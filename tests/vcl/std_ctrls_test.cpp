@@ -117,8 +117,8 @@ TEST(CheckListBox, MarksFollowTheirItemsAndTheClickHandlerHasTheLastWord) {
         option.initFrom(&box);
         option.rect = box.visualItemRect(box.item(index));
         option.features = QStyleOptionViewItem::HasCheckIndicator;
-        QRect check = box.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option,
-                                                  &box);
+        QRect check =
+            box.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &box);
         QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, check.center());
     };
     click_box(2);
@@ -171,8 +171,10 @@ TEST(RadioGroup, OnClickWhenAnItemBecomesChosenByClickOrProgram) {
     group.resize(200, 100);
     group.show();
     Settle();
-    QTest::mouseClick(group.Button(0), Qt::LeftButton, {}, QPoint(5, group.Button(0)->height() / 2));
-    QTest::mouseClick(group.Button(0), Qt::LeftButton, {}, QPoint(5, group.Button(0)->height() / 2));
+    QTest::mouseClick(group.Button(0), Qt::LeftButton, {},
+                      QPoint(5, group.Button(0)->height() / 2));
+    QTest::mouseClick(group.Button(0), Qt::LeftButton, {},
+                      QPoint(5, group.Button(0)->height() / 2));
     EXPECT_EQ(clicks, (std::vector<int>{1, 0}));
     EXPECT_EQ(group.ItemIndex(), 0);
     EXPECT_TRUE(group.Button(0)->isChecked());

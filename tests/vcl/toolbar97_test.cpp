@@ -83,6 +83,9 @@ TEST(Toolbar97, MovedToAnotherFormsDockAndBackKeepsItsButtonsAndVisibility) {
     apply->SetToolbar(bar);
     auto* sep = new TToolbarSep97(&module);
     sep->SetToolbar(bar);
+    auto* account_view = new TToolbarButton97(&module);
+    account_view->SetVisible(false);
+    account_view->SetToolbar(bar);
     EXPECT_TRUE(bar->Visible());  // its own setting, though its form was never shown
 
     bar->SetDockedTo(&shell_left);
@@ -91,15 +94,16 @@ TEST(Toolbar97, MovedToAnotherFormsDockAndBackKeepsItsButtonsAndVisibility) {
     EXPECT_EQ(shell.toolBarArea(bar), Qt::LeftToolBarArea);
     EXPECT_TRUE(module_dock.Toolbars().empty());
     EXPECT_EQ(shell_left.Toolbars(), std::vector<TToolbar97*>{bar});
-    ASSERT_EQ(bar->ControlCount(), 2);
+    ASSERT_EQ(bar->ControlCount(), 3);
     shell.show();
     Settle();
     EXPECT_TRUE(apply->isVisible());
+    EXPECT_FALSE(account_view->isVisible());  // a hidden button stays hidden wherever it goes
 
     bar->SetDockedTo(&module_dock);
     EXPECT_EQ(bar->parentWidget(), &module);
     EXPECT_EQ(module.toolBarArea(bar), Qt::TopToolBarArea);
-    ASSERT_EQ(bar->ControlCount(), 2);
+    ASSERT_EQ(bar->ControlCount(), 3);
     EXPECT_EQ(bar->Controls(0), apply);
     EXPECT_EQ(bar->Controls(1), sep);
     EXPECT_EQ(apply->Hint(), "Apply Snapshot");
@@ -169,4 +173,20 @@ TEST(Toolbar97, GroupedButtonsStayDownOneAtATime) {
     EXPECT_EQ(clicks, 2);
     EXPECT_TRUE(report->Down());
     EXPECT_FALSE(icons->Down());
+}
+
+TEST(Toolbar97, ButtonsGoWithTheirOwnerWhileOnAnotherFormsToolbar) {
+    TForm shell;
+    TDock97 top(&shell, dpTop);
+    auto* bar = new TToolbar97(&shell, &shell);
+    bar->SetDockedTo(&top);
+    {
+        TForm module;
+        auto* button = new TToolbarButton97(&module);
+        button->SetToolbar(bar);
+        ASSERT_EQ(bar->ControlCount(), 1);
+    }
+    EXPECT_EQ(bar->ControlCount(), 0);
+    shell.show();
+    Settle();
 }

@@ -100,7 +100,8 @@ std::string StoredDescriptor(const std::string& linuxPath) {
     return value;
 }
 
-ToolRun RunTool(const std::vector<std::string>& argv, const std::string& input) {
+ToolRun RunTool(const std::vector<std::string>& argv, const std::string& input,
+                const std::string& cwd) {
     ToolRun run;
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return run;
@@ -111,6 +112,7 @@ ToolRun RunTool(const std::vector<std::string>& argv, const std::string& input) 
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
         posix_spawn_file_actions_addclose(&actions, fd);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

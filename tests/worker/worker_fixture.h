@@ -35,13 +35,15 @@ std::vector<Ace> ReadDacl(const std::string& ntPath, DWORD* error = nullptr);
 // The stored attribute's bytes (empty when the file has none).
 std::string StoredDescriptor(const std::string& linuxPath);
 
-// Runs a program of the build folder; stdin is `input` (end of file after it).
+// Runs a program of the build folder; stdin is `input` (end of file after it); the working
+// directory is `cwd` when one is given (a Linux folder), else the test's own.
 struct ToolRun {
     int exit_code = -1;
     std::string out;
     std::string err;
 };
-ToolRun RunTool(const std::vector<std::string>& argv, const std::string& input = "");
+ToolRun RunTool(const std::vector<std::string>& argv, const std::string& input = "",
+                const std::string& cwd = "");
 inline std::string Tool(const std::string& name) {
     return std::string(BRACKWELL_BIN_DIR "/") + name;
 }

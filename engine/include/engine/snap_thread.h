@@ -61,8 +61,9 @@ class ENGINE_API TSnapThread final : public TThread {
     TAccessList* AccessList;
     const TStringList* Params = nullptr;
     std::string SnapPath;
-    // The start directory without a trailing "\" ("c:" for the root of c:); item paths are
-    // BasePath followed by their relative path, the start directory itself is ItemPath("").
+    // The start directory without a trailing "\" ("c:" for the root of c:), made absolute when
+    // it was given relative to the current directory; item paths are BasePath followed by their
+    // relative path, the start directory itself is ItemPath("").
     std::string BasePath;
     std::string CurrentItem;
     std::int32_t Processed = 0;
@@ -119,6 +120,7 @@ class ENGINE_API TSnapThread final : public TThread {
     bool MergeAccounts(bool IsDir, const TStringList& Lines);
 
     std::exception_ptr failure_;
+    std::string item_path_;  // apply: the full path of the item being changed
     std::unordered_map<std::string, bool> resolved_;  // account name -> exists, for this pass
 };
 

@@ -62,6 +62,9 @@ class TToolbarItem97 {
     // Appends the control to toolbar (taking it off the one it was on); null takes it off.
     void SetToolbar(TToolbar97* toolbar);
     QWidgetAction* Action() const { return action_; }
+    // Whether the control takes its place on a toolbar; it keeps this on every toolbar.
+    bool Visible() const;
+    void SetVisible(bool visible);
 
   protected:
     TToolbarItem97(QWidget* self, QObject* owner);

@@ -68,6 +68,10 @@ constexpr TCursor crVSplit = -15;
 // The Qt cursor for a cursor identifier; identifiers above 0 are the ones the program registered
 // with Screen (see forms.h), unknown ones give the arrow.
 QCursor CursorToQCursor(TCursor cursor);
+// A control's own Visible setting: true unless the control itself was hidden, whether or not its
+// window is on screen yet (a status bar made visible on a form not yet shown is visible).
+bool ControlVisible(const QWidget* control);
+
 // The cursor a control shows while the mouse is over it (crDefault: its parent's).
 void SetControlCursor(QWidget* control, TCursor cursor);
 TCursor ControlCursor(const QWidget* control);

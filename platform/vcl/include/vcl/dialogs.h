@@ -78,7 +78,7 @@ struct TShownDialog {
     TMsgDlgType type = mtCustom;
     TMsgDlgButtons buttons;
     int answer = mrNone;
-    std::string folder;  // the folder browser: the folder selected when it opened
+    std::string folder;     // the folder browser: the folder selected when it opened
     std::string file_name;  // file dialogs: the file name they opened with
     std::string filter;     // file dialogs: the filter
 };

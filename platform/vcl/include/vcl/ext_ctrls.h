@@ -38,9 +38,11 @@ class TPanel : public QFrame {
     void SetBevelWidth(int width);
     TColor Color() const { return color_; }
     void SetColor(TColor color);
+    std::function<void()> OnResize;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void UpdateMargins();

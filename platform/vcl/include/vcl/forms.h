@@ -38,6 +38,12 @@ constexpr unsigned HELP_COMMAND = 0x0102;
 constexpr unsigned HELP_PARTIALKEY = 0x0105;
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+// The buttons of a form's caption bar, one bit each.
+using TBorderIcons = unsigned;
+constexpr TBorderIcons biSystemMenu = 1;
+constexpr TBorderIcons biMinimize = 2;
+constexpr TBorderIcons biMaximize = 4;
+
 enum TPosition { poDesigned, poDefault, poScreenCenter, poMainFormCenter };
 
 class TForm : public QMainWindow {
@@ -55,6 +61,8 @@ class TForm : public QMainWindow {
     void SetClientHeight(int height);
     TFormBorderStyle BorderStyle() const { return border_style_; }
     void SetBorderStyle(TFormBorderStyle style);
+    TBorderIcons BorderIcons() const { return border_icons_; }
+    void SetBorderIcons(TBorderIcons icons);
     void SetPosition(TPosition position) { position_ = position; }
     // The menu bar (the TMainMenu made on this form sets itself here).
     TMainMenu* Menu() const { return menu_; }
@@ -95,8 +103,11 @@ class TForm : public QMainWindow {
     void showEvent(QShowEvent* event) override;
 
   private:
+    void ApplyWindowFlags();
+
     QWidget* client_;
     TFormBorderStyle border_style_ = bsSizeable;
+    TBorderIcons border_icons_ = biSystemMenu | biMinimize | biMaximize;
     TPosition position_ = poDesigned;
     bool modal_ = false;
     bool placed_ = false;

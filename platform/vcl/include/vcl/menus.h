@@ -13,7 +13,8 @@
 // the other merged items are inserted in GroupIndex order, before the first host item of a greater
 // GroupIndex. Unmerge restores the bar. The order rule lives in MergeMenuOrder, free of widgets.
 //
-// A TPopupMenu opens at a point; OnPopup fires just before it shows.
+// A TPopupMenu opens at a point; OnPopup fires just before it shows. A control given a popup menu
+// opens it on a right click (or the menu key) at the pointer.
 #pragma once
 
 #include <QObject>
@@ -73,7 +74,7 @@ class TMenuItem final : public QObject {
 
   private:
     friend class TMenu;
-    void Changed();         // something the menus showing this item must show again
+    void Changed();          // something the menus showing this item must show again
     void ChildrenChanged();  // the sub-items changed: rebuild the sub-menu
     void Triggered();
     void UncheckRadioSiblings();
@@ -148,6 +149,10 @@ class TPopupMenu final : public TMenu {
   private:
     QMenu* menu_;
 };
+
+// Makes popup the menu that a right click on control opens (null: none).
+void SetControlPopupMenu(QWidget* control, TPopupMenu* popup);
+TPopupMenu* ControlPopupMenu(const QWidget* control);
 
 // Where each top item of a merged bar comes from: the host menu or the merged one, by index.
 struct TMergeSlot {

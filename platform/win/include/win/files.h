@@ -34,6 +34,7 @@ constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;
 constexpr DWORD ERROR_WRITE_PROTECT = 19;
 constexpr DWORD ERROR_GEN_FAILURE = 31;
 constexpr DWORD ERROR_DIR_NOT_ROOT = 144;
+constexpr DWORD ERROR_DIRECTORY = 267;
 constexpr DWORD ERROR_IO_DEVICE = 1117;
 
 // ---- Attributes ----
@@ -90,6 +91,26 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI DeleteFileA(LPCSTR path);
 // disk.
 // MOVEFILE_DELAY_UNTIL_REBOOT is ERROR_NOT_SUPPORTED: there is no reboot to wait for.
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags);
+
+// ---- Current directory ----
+// The process's working directory, named through the drive table (the drive mapped closest to
+// it gives the letter): "T:\Data", "T:\" for a root. Paths that name no drive and no server are
+// taken from it, as on NT: "log.txt" and "..\x" below it, "\x" below its drive's root. A working
+// directory under no mapped drive, or below a name NT cannot carry, has no NT name: then
+// GetCurrentDirectoryA fails with ERROR_PATH_NOT_FOUND and so does every relative path.
+// Returns the characters written without the NUL, or, when the buffer is too small, the size
+// needed with it; 0 on failure.
+WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetCurrentDirectoryA(DWORD buffer_length, LPSTR buffer);
+// Makes an existing directory current; a file is ERROR_DIRECTORY, a missing path 2 or 3.
+WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI SetCurrentDirectoryA(LPCSTR path);
+// The absolute form of a path, made without looking at the disk: a relative path is joined to
+// the current directory, "/" becomes "\", repeated separators, "." and ".." are folded (never
+// above the drive root or the share), a trailing separator stays; "X:" alone is "X:\". Letters
+// stay as given. *file_part (when not NULL) points to the last name in the buffer, NULL when
+// the result ends with a separator. Returns as GetCurrentDirectoryA; an empty path is
+// ERROR_INVALID_NAME.
+WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetFullPathNameA(LPCSTR path, DWORD buffer_length,
+                                                           LPSTR buffer, LPSTR* file_part);
 
 // ---- Drives and volumes ----
 constexpr UINT DRIVE_UNKNOWN = 0;

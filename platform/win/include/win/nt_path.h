@@ -5,7 +5,9 @@
 // \\server\share\... stands for the folder of a share of the local computer. "\" and "/" both
 // separate components; repeated separators, "." and ".." are folded lexically (".." never climbs
 // above the drive root), so a resolved path always lies below its root. "X:" alone and
-// "X:name" mean the drive's root, as there is no current directory. Each component is then
+// "X:name" mean the drive's root (a drive keeps no current directory of its own); a path with
+// neither drive nor server is taken from the process's current directory (win/files.h,
+// GetCurrentDirectoryA): "name" below it, "\name" below its drive's root. Each component is then
 // looked up as NTFS does: an exact match first, else the first case-insensitive match (ASCII and
 // Latin-1 folding; "first" in case-insensitive listing order, so the choice never depends on
 // the order of the directory on disk). Names that NT cannot carry (see IsNtName) are never
@@ -28,7 +30,8 @@ struct NtPathResolution {
     //     linux_path is where it would be (the parent's real path + the name as given), so
     //     creators and renames can use it.
     // ERROR_PATH_NOT_FOUND (3): a component before the last is missing or not a directory, the
-    //     drive letter is not mapped, its folder is missing, or the path is relative.
+    //     drive letter is not mapped, its folder is missing, or the path is relative while the
+//     current directory has no NT name.
     // ERROR_INVALID_NAME (123): empty path, a component holding : * ? " < > | or a control
     //     character or invalid UTF-8, or a trailing separator after something not a directory.
     // ERROR_BAD_NETPATH (53) / ERROR_BAD_NET_NAME (67): a UNC path whose server is not this
@@ -49,6 +52,13 @@ struct NtPathResolution {
 
 // Maps an NT path to the Linux file system; never throws.
 WINPLAT_API NtPathResolution ResolveNtPath(std::string_view nt_path);
+
+// The Linux path a drive path names when every name in it is spelled as on disk: the drive's
+// folder joined with the lexically folded components, without looking at the disk. Empty for a
+// path that is not below a mapped drive's root (UNC, the root itself, relative, invalid names, a
+// trailing separator). For callers that try one access there first and, on any failure, resolve
+// with ResolveNtPath, which alone decides errors and case-insensitive matches. Not exported.
+std::string DirectLinuxPath(std::string_view nt_path);
 
 // False for a Linux name that NT cannot carry: empty, ".", "..", holding \ / : * ? " < > | or a
 // control character (0x01-0x1F, 0x7F), or not valid UTF-8. Such names are left out of listings
