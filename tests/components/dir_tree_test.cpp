@@ -311,3 +311,21 @@ TEST_F(DirTreeTest, ADirectoryThatCannotBeListedLosesItsExpandButton) {
     EXPECT_FALSE(e->Expanded());
     EXPECT_EQ(Entry(e), "iE:\\");  // not read again until the drives are
 }
+
+TEST_F(DirTreeTest, RecreatingTheWindowReadsTheDrivesAgainAndKeepsTheLastPaths) {
+    tree_->show();
+    tree_->GoToPath("C:\\DATA\\REPORTS");
+    tree_->GoToPath("E:\\MUSIC");
+    changes_.clear();
+    tree_->CreateWnd();  // the program moved the tree to another parent
+    EXPECT_EQ(tree_->Paths(), (std::vector<std::string>{"uC:\\", "uD:\\", "uE:\\"}));
+    EXPECT_EQ(tree_->CurrentPath(), "?");
+    EXPECT_TRUE(changes_.empty());  // the lost selection is not reported
+    EXPECT_EQ(tree_->LastPath('C'), "C:\\DATA\\REPORTS\\");
+    EXPECT_EQ(tree_->LastPath('E'), "E:\\MUSIC\\");
+
+    tree_->ReadOnStart = false;
+    tree_->GoToPath("C:\\DATA");
+    tree_->CreateWnd();  // without ReadOnStart the nodes stay as they were
+    EXPECT_EQ(tree_->CurrentPath(), "C:\\DATA\\");
+}

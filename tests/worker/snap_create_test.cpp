@@ -226,6 +226,21 @@ TEST_F(CreatePass, CancelInTheWindowKeepsTheItemsWrittenAndTheOldFileUntilTheEnd
     EXPECT_FALSE(rec.off_main_thread);
 }
 
+// A cancel during the counting walk: the walk still counts everything, and the file holds the
+// header with the full count and nothing else.
+TEST_F(CreatePass, CancelWhileCountingLeavesTheHeaderOnly) {
+    TAccessList acl;
+    Recorder rec(false);
+    rec.on_progress = [&](int) { rec.Cancel(); };
+    ASSERT_TRUE(StartSnapshotCreate(acl, true, "S:\\snap.snp", "T:\\", rec));
+    EXPECT_EQ(Snap(), "I|7\r\n");
+    EXPECT_EQ(rec.progress, std::vector<std::string>{"T:\\"});
+    EXPECT_EQ(rec.events, std::vector<std::string>{"create start"});
+    EXPECT_EQ(rec.summary, (std::vector<std::string>{"Created snapshot for T:\\.",
+                                                     "0 files successfully processed out of 7."}));
+    EXPECT_FALSE(rec.off_main_thread);
+}
+
 TEST_F(CreatePass, ASnapshotThatCannotBeWrittenEndsThePassAndIsReported) {
     TAccessList acl;
     Recorder rec(true);
