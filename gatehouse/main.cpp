@@ -1,100 +1,20 @@
 // Gatehouse, the windowed program: the shell main window hosting the permission manager.
 //
-// The windows are created in this order: frmMain, frmAppWarden, frmGetAccounts, frmProgress,
-// frmSnapMode, frmSnapParas, frmLibrary, frmAsk (the account picker takes the Warden window's
-// image list and server name, so it comes after it), and destroyed in the reverse order at exit.
-//
-// The permission manager comes from the warden library, through the module procedures of its
-// Warden unit (warden/warden.h: TfrmAppWarden, frmAppWarden, GetAppTitle, GetAppBitmap,
-// GetAppIcon, AttachApp, MergeAppMenu, DockAppToolbars, DetachApp). The dialogs come from the
-// headers of their own units; a build without them is the bare shell.
+// Its windows and their order: program_forms.h.
 //
 // For scripted runs: with GATEHOUSE_EXIT_AFTER_START set in the environment, the program picks
 // "E&xit" as soon as its main window is up, and ends as a user's Exit would.
 #include <cstdlib>
-#include <memory>
-#include <vector>
+#include <functional>
 
-#include "engine/progress.h"
 #include "gatehouse/main_form.h"
+#include "gatehouse/program_forms.h"
 #include "gatehouse/start_up.h"
-#include "vcl/forms.h"
 #include "vcl/menus.h"
 
-#ifdef GATEHOUSE_WITH_WARDEN
-#include "warden/warden.h"
-#if __has_include("warden/get_accounts.h")
-#include "warden/get_accounts.h"
-#define GATEHOUSE_GET_ACCOUNTS 1
-#endif
-#if __has_include("warden/snap_mode.h")
-#include "warden/snap_mode.h"
-#define GATEHOUSE_SNAP_MODE 1
-#endif
-#if __has_include("warden/snap_paras.h")
-#include "warden/snap_paras.h"
-#define GATEHOUSE_SNAP_PARAS 1
-#endif
-#if __has_include("warden/library.h")
-#include "warden/library.h"
-#define GATEHOUSE_LIBRARY 1
-#endif
-#if __has_include("warden/ask.h")
-#include "warden/ask.h"
-#define GATEHOUSE_ASK 1
-#endif
-
-namespace {
-// The Warden unit's module procedures, as the shell window calls them.
-class TWardenModule final : public TAppModule {
-  public:
-    TForm* AppForm() override { return frmAppWarden; }
-    void GetAppTitle(std::string& Title) override { ::GetAppTitle(Title); }
-    QPixmap GetAppBitmap() override { return ::GetAppBitmap(); }
-    QIcon GetAppIcon() override { return ::GetAppIcon(); }
-    void AttachApp(TForm* MainForm, TStatusBar* StatusBar) override {
-        ::AttachApp(MainForm, StatusBar);
-    }
-    void MergeAppMenu(TMainMenu* Menu) override { ::MergeAppMenu(Menu); }
-    void DockAppToolbars(TForm* MainForm, TDock97* Dock) override {
-        ::DockAppToolbars(MainForm, Dock);
-    }
-    void DetachApp(TMainMenu* Menu) override { ::DetachApp(Menu); }
-};
-}  // namespace
-#endif
-
 int main(int argc, char** argv) {
-#ifdef GATEHOUSE_WITH_WARDEN
-    static TWardenModule warden;
-#endif
-    std::vector<TFormStep> forms;
-    forms.push_back({"frmMain", [] { Application->CreateForm(frmMain); }});
-#ifdef GATEHOUSE_WITH_WARDEN
-    forms.push_back({"frmAppWarden", [] {
-                         Application->CreateForm(frmAppWarden);
-                         frmMain->SetAppModule(&warden);
-                     }});
-#ifdef GATEHOUSE_GET_ACCOUNTS
-    forms.push_back({"frmGetAccounts", [] { Application->CreateForm(frmGetAccounts); }});
-#endif
-#endif
-    forms.push_back({"frmProgress", [] { Application->CreateForm(frmProgress); }});
-#ifdef GATEHOUSE_SNAP_MODE
-    forms.push_back({"frmSnapMode", [] { Application->CreateForm(frmSnapMode); }});
-#endif
-#ifdef GATEHOUSE_SNAP_PARAS
-    forms.push_back({"frmSnapParas", [] { Application->CreateForm(frmSnapParas); }});
-#endif
-#ifdef GATEHOUSE_LIBRARY
-    forms.push_back({"frmLibrary", [] { Application->CreateForm(frmLibrary); }});
-#endif
-#ifdef GATEHOUSE_ASK
-    forms.push_back({"frmAsk", [] { Application->CreateForm(frmAsk); }});
-#endif
-
     std::function<void()> after_start;
     if (std::getenv("GATEHOUSE_EXIT_AFTER_START"))
         after_start = [] { frmMain->mnuFileExit->Click(); };
-    return RunGatehouse(argc, argv, forms, after_start);
+    return RunGatehouse(argc, argv, GatehouseForms(), after_start);
 }

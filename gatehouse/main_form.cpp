@@ -95,7 +95,13 @@ TfrmMain::TfrmMain() {
     mnuMain->Items()->Add(mnuFile);
     mnuMain->Items()->Add(mnuDisplay);
 
-    OnShow = [this] { FormShow(); };
+    // Qt tells of every show, a restore from the task bar included; the modules are registered
+    // and activated on the first one only.
+    OnShow = [this] {
+        if (shown_) return;
+        shown_ = true;
+        FormShow();
+    };
 }
 
 TfrmMain::~TfrmMain() {

@@ -50,6 +50,8 @@ void StartUp(const std::vector<TFormStep>& forms) {
     frmSplash = new TfrmSplash();
     frmSplash->FormView(false, "Version 1.0.1");
     frmSplash->show();
+    // A window system maps a new window only once asked through its events; input waits.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     frmSplash->repaint();
     // The splash stays at least one second; no message is served meanwhile, so it stays as
     // painted.

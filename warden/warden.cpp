@@ -12,6 +12,7 @@
 #include "vcl/com_ctrls.h"
 #include "vcl/menus.h"
 #include "vcl/resources.h"
+#include "shell/form_utils.h"
 
 char LocalComputerName[21] = {};
 std::string LocalServerName;
@@ -542,10 +543,7 @@ void MergeAppMenu(TMainMenu* Menu) {
 }
 
 void DockAppToolbars(TForm* MainForm, TDock97* Dock) {
-    // The shell's toolbar mover is not part of this build yet: the toolbars stay on the module's
-    // own dock.
-    (void)MainForm;
-    (void)Dock;
+    MoveToolbars(frmAppWarden, MainForm, Dock, *MovedToolbars);
 }
 
 void DetachApp(TMainMenu* Menu) {
@@ -557,4 +555,5 @@ void DetachApp(TMainMenu* Menu) {
         w->swdAppWarden->show();
     }
     if (Menu) Menu->Unmerge(w->mnuAppWarden);
+    if (MovedToolbars) RestoreToolbars(w, *MovedToolbars);
 }

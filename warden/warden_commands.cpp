@@ -10,6 +10,8 @@
 #include "vcl/dialogs.h"
 #include "warden/warden.h"
 #include "warden/warden_parts.h"
+#include "shell/form_utils.h"
+#include "shell/splash.h"
 #include "win/files.h"
 
 #include "vcl/com_ctrls.h"
@@ -43,8 +45,6 @@ std::string SenderText(QObject* sender) {
 }
 
 }  // namespace
-
-void WardenBusy(bool busy) { Screen->SetCursor(busy ? crHourGlass : crDefault); }
 
 // ---- views and commands ------------------------------------------------------------------------
 
@@ -84,16 +84,16 @@ void TfrmAppWarden::AdjustPermsSetting(QObject* Sender) {
                    mtInformation, {mbOK}, 0);
         return;
     }
-    WardenBusy(true);
+    SetBusyCursor(true);
     FUndoSelection = sel;
     // The grid's writer is not part of this build yet: nothing is written.
-    WardenBusy(false);
+    SetBusyCursor(false);
 }
 
 void TfrmAppWarden::btnUndoClick() {
-    WardenBusy(true);
+    SetBusyCursor(true);
     btnUndo->setEnabled(false);
-    WardenBusy(false);
+    SetBusyCursor(false);
 }
 
 void TfrmAppWarden::btnRefreshClick() {
@@ -129,13 +129,13 @@ void TfrmAppWarden::DeleteNodeAccount(QObject* /*Sender*/) {
 
 void TfrmAppWarden::treShellChange(TTreeNode* Node) {
     if (FDestroying) return;
-    WardenBusy(true);
+    SetBusyCursor(true);
     btnUndo->setEnabled(false);
     FCurrentDir = DirNodePath(treShell->Selected());
     (void)Node;
     SetStatus(std::to_string(treItems->Items().Count()) + " Items(s).");
     FTreeEventPending = false;
-    WardenBusy(false);
+    SetBusyCursor(false);
 }
 
 void TfrmAppWarden::treShellAddDir(const std::string& Path, bool& DoAdd) {
@@ -164,22 +164,22 @@ void TfrmAppWarden::treShellAddDir(const std::string& Path, bool& DoAdd) {
 }
 
 void TfrmAppWarden::treItemsExpanding(TTreeNode* /*Node*/, bool& AllowExpansion) {
-    WardenBusy(true);
+    SetBusyCursor(true);
     FTreeEventPending = true;
-    WardenBusy(false);
+    SetBusyCursor(false);
     AllowExpansion = true;
 }
 
 void TfrmAppWarden::treItemsExpanded(TTreeNode* /*Node*/) {
-    WardenBusy(true);
+    SetBusyCursor(true);
     FTreeEventPending = true;
-    WardenBusy(false);
+    SetBusyCursor(false);
 }
 
 void TfrmAppWarden::treItemsCollapsed(TTreeNode* /*Node*/) {
-    WardenBusy(true);
+    SetBusyCursor(true);
     FTreeEventPending = true;
-    WardenBusy(false);
+    SetBusyCursor(false);
 }
 
 void TfrmAppWarden::treItemsScroll() {}
@@ -194,7 +194,7 @@ void TfrmAppWarden::treItemsMouseDown(TMouseButton Button, TShiftState /*Shift*/
         if (node != FLastClickedNode) FMarkGroup = 0;
         FLastClickedNode = node;
     }
-    WardenBusy(false);
+    SetBusyCursor(false);
     FTreeEventPending = false;
 }
 
@@ -273,5 +273,16 @@ void TfrmAppWarden::btnHelpClick() {
 }
 
 void TfrmAppWarden::mnuHelpAboutClick() {
-    // The about box belongs to the shell, not part of this build yet.
+    frmSplash = new TfrmSplash(nullptr);
+    try {
+        frmSplash->FormView(true, "Brackwell. Version 1.0.1");
+        frmSplash->repaint();
+        frmSplash->ShowModal();
+    } catch (...) {
+        delete frmSplash;
+        frmSplash = nullptr;
+        throw;
+    }
+    delete frmSplash;
+    frmSplash = nullptr;
 }

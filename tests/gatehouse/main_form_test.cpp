@@ -106,6 +106,16 @@ TEST_F(MainForm, FirstShowRegistersAndActivatesTheModule) {
     SaveScreenshot(frmMain, "main_window");
 }
 
+TEST_F(MainForm, ShowingAgainRegistersAndActivatesNothingMore) {
+    Show();
+    const std::vector<std::string> calls = module->calls;
+    frmMain->hide();
+    Show();
+    EXPECT_EQ(frmMain->AppList().Count(), 2);
+    EXPECT_EQ(frmMain->tbrHarrowApps->ControlCount(), 1);
+    EXPECT_EQ(module->calls, calls);
+}
+
 TEST_F(MainForm, ToolbarItemsShowAndHideToolbarsAndAreTickedWhenTheMenuOpens) {
     Show();
     TToolbar97* tools = FindToolbar("Tools", frmMain->AppList());

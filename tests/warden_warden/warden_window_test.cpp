@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <set>
 #include <string>
@@ -17,6 +18,8 @@
 #include "gui_test_support.h"
 #include "machine/accounts.h"
 #include "machine/drives.h"
+#include "shell/splash.h"
+#include "vcl/std_ctrls.h"
 #include "vcl/com_ctrls.h"
 #include "vcl/dialogs.h"
 #include "vcl/menus.h"
@@ -247,10 +250,20 @@ TEST_F(WardenWindow, AttachingMovesTheWorkAreaIntoTheShellAndDetachingTakesItBac
     }
     auto* status = new TStatusBar(&shell);
     status->SetSimplePanel(true);
+    TDock97 dock(&shell, dpTop);
     shell.show();
     AttachApp(&shell, status);
     MergeAppMenu(&menu);
+    DockAppToolbars(&shell, &dock);
     Settle();
+    // All three toolbars stand on the shell's dock, in their order, with the module's buttons.
+    std::vector<std::string> captions;
+    for (TToolbar97* bar : dock.Toolbars()) captions.push_back(bar->Caption());
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"BKW Views", "Snapshot Tools", "Permissions Control"}));
+    EXPECT_EQ(MovedToolbars->Count(), 3);
+    EXPECT_NE(w_->btnUndo->Toolbar(), w_->tbrPermsCtrl);
+    EXPECT_EQ(w_->btnUndo->Toolbar()->Caption(), "Permissions Control");
     EXPECT_EQ(w_->swdAppWarden->parentWidget(), shell.Client());
     EXPECT_EQ(w_->panShell->PaneSize(), 200);
     EXPECT_EQ(w_->ShellStatusBar(), status);
@@ -273,9 +286,29 @@ TEST_F(WardenWindow, AttachingMovesTheWorkAreaIntoTheShellAndDetachingTakesItBac
 
     DetachApp(&menu);
     EXPECT_EQ(w_->swdAppWarden->parentWidget(), w_->Client());
+    EXPECT_EQ(MovedToolbars->Count(), 0);
+    EXPECT_TRUE(dock.Toolbars().empty());
+    EXPECT_EQ(w_->btnUndo->Toolbar(), w_->tbrPermsCtrl);
     bar.clear();
     for (TMenuItem* item : menu.BarItems()) bar.push_back(item->Caption());
     EXPECT_EQ(bar, (std::vector<std::string>{"&File", "&Display"}));
+}
+
+TEST_F(WardenWindow, AboutShowsTheAboutLayoutModallyAndFreesIt) {
+    std::string caption, info;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(frmSplash, nullptr);
+        modal = frmSplash->Modal();
+        caption = frmSplash->Caption();
+        info = frmSplash->lblAppInfo->Caption();
+        SaveScreenshot(frmSplash, "warden_about");
+        QTest::mouseClick(frmSplash->btnOk, Qt::LeftButton);
+    });
+    w_->mnuHelpAboutClick();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(info, "Brackwell. Version 1.0.1");
+    EXPECT_EQ(frmSplash, nullptr);
 }
 
 TEST_F(WardenWindow, Screenshot) {

@@ -226,6 +226,38 @@ TEST_F(CreatePass, CancelInTheWindowKeepsTheItemsWrittenAndTheOldFileUntilTheEnd
     EXPECT_FALSE(rec.off_main_thread);
 }
 
+// A cancel during the counting walk: the walk still counts everything, and the file holds the
+// header with the full count and nothing else.
+TEST_F(CreatePass, CancelWhileCountingLeavesTheHeaderOnly) {
+    TAccessList acl;
+    Recorder rec(false);
+    rec.on_progress = [&](int) { rec.Cancel(); };
+    ASSERT_TRUE(StartSnapshotCreate(acl, true, "S:\\snap.snp", "T:\\", rec));
+    EXPECT_EQ(Snap(), "I|7\r\n");
+    EXPECT_EQ(rec.progress, std::vector<std::string>{"T:\\"});
+    EXPECT_EQ(rec.events, std::vector<std::string>{"create start"});
+    EXPECT_EQ(rec.summary, (std::vector<std::string>{"Created snapshot for T:\\.",
+                                                     "0 files successfully processed out of 7."}));
+    EXPECT_FALSE(rec.off_main_thread);
+}
+
+// A pass that fails halfway through the writing walk (the reporter fails here, as a full disk
+// would) leaves the old snapshot as it was and no temporary file behind.
+TEST_F(CreatePass, APassThatFailsKeepsTheOldSnapshot) {
+    MakeFile("../drive-S/snap.snp", "old");
+    TAccessList acl;
+    Recorder rec(true);
+    rec.on_progress = [](int processed) {
+        if (processed == 2) throw EInOutError(112, "There is not enough space on the disk.");
+    };
+    EXPECT_FALSE(StartSnapshotCreate(acl, true, "S:\\snap.snp", "T:\\", rec));
+    EXPECT_EQ(Snap(), "old");
+    EXPECT_EQ(SnapFolder(), std::vector<std::string>{"snap.snp"});
+    EXPECT_EQ(rec.failed, std::vector<std::string>{"There is not enough space on the disk."});
+    EXPECT_EQ(rec.summary, (std::vector<std::string>{"Created snapshot for T:\\.",
+                                                     "1 files successfully processed out of 7."}));
+}
+
 TEST_F(CreatePass, ASnapshotThatCannotBeWrittenEndsThePassAndIsReported) {
     TAccessList acl;
     Recorder rec(true);

@@ -75,6 +75,7 @@ class TfrmMain final : public TForm {
     std::vector<std::unique_ptr<TAppObj>> records_;
     TAppModule* module_ = nullptr;
     QIcon shell_icon_;
+    bool shown_ = false;
 };
 
 extern TfrmMain* frmMain;

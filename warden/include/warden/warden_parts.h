@@ -1,5 +1,5 @@
-// Pieces that the Warden window's sources share: the grid's column titles and tips, and the busy
-// cursor. Internal to the window's sources.
+// What the Warden window's sources share: the grid's column titles and tips. Internal to the
+// window's sources.
 #pragma once
 
 
@@ -8,6 +8,3 @@ inline constexpr const char* kGridHeaders[9] = {"Name", "NS", " R", " W", " X",
 inline constexpr const char* kGridColumnNames[9] = {
     "Item Name", "None Specified",    "Read",           "Write",          "Execute",
     "Delete",    "Change Permission", "Take Ownership", "All Permissions"};
-
-// The busy cursor of the windowed program.
-void WardenBusy(bool busy);
