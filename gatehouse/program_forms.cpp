@@ -20,8 +20,8 @@
 #include "warden/snap_paras.h"
 #define GATEHOUSE_SNAP_PARAS 1
 #endif
-#if __has_include("warden/library.h")
-#include "warden/library.h"
+#if __has_include("warden/snap_lib.h")
+#include "warden/snap_lib.h"
 #define GATEHOUSE_LIBRARY 1
 #endif
 #if __has_include("warden/ask.h")

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <QTest>
 #include <stdexcept>
 
 #include "gui_test_support.h"
@@ -329,3 +330,27 @@ TEST_F(DirTreeTest, RecreatingTheWindowReadsTheDrivesAgainAndKeepsTheLastPaths) 
     tree_->CreateWnd();  // without ReadOnStart the nodes stay as they were
     EXPECT_EQ(tree_->CurrentPath(), "C:\\DATA\\");
 }
+
+TEST_F(DirTreeTest, TheUserExpandsDrivesWithTheKeyboardAndTheExpandButton) {
+    tree_->show();
+    tree_->setFocus();
+    tree_->SetSelected(Root(0));
+    QTest::keyClick(tree_.get(), Qt::Key_Right);
+    Settle();
+    TTreeNode* c = Root(0);
+    EXPECT_TRUE(c->Expanded());
+    EXPECT_EQ(Texts(c->GetFirstChild()),
+              (std::vector<std::string>{"apps", "Data", "Empty", "WINNT"}));
+    EXPECT_EQ(Entry(c->Item(1)), "iC:\\DATA\\");  // one level below is read too
+
+    TTreeNode* e = Root(2);
+    QRect row = tree_->visualItemRect(e);
+    // The expand button stands in the indentation left of the drive's text.
+    QTest::mouseClick(tree_->viewport(), Qt::LeftButton, {},
+                      QPoint(row.left() - tree_->indentation() / 2, row.center().y()));
+    Settle();
+    EXPECT_TRUE(e->Expanded());
+    EXPECT_EQ(Texts(e->GetFirstChild()), std::vector<std::string>{"Music"});
+    EXPECT_EQ(Entry(e), "iE:\\");
+}
+

@@ -7,7 +7,7 @@
 // Warden unit (warden/warden.h: TfrmAppWarden, frmAppWarden, GetAppTitle, GetAppBitmap,
 // GetAppIcon, AttachApp, MergeAppMenu, DockAppToolbars, DetachApp), handed to frmMain as its
 // module once the Warden window exists. Each dialog comes from the header of its own unit
-// (warden/get_accounts.h, snap_mode.h, snap_paras.h, library.h, ask.h, each declaring its form
+// (warden/get_accounts.h, snap_mode.h, snap_paras.h, snap_lib.h, ask.h, each declaring its form
 // class and global); a build without the warden library, or without a dialog's unit, leaves
 // those windows out.
 #pragma once
