@@ -421,6 +421,7 @@ NtPathResolution ResolveNtPath(std::string_view nt_path) {
         result.linux_path = root;
         result.nt_path = nt_prefix + "\\";
         result.is_root = true;
+        result.root_device = st.st_dev;
         return result;
     }
 

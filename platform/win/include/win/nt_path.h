@@ -48,6 +48,8 @@ struct NtPathResolution {
     std::string nt_path;
     // The path names the drive root (or share folder) itself.
     bool is_root = false;
+    // For a root: the device its folder lies on (st_dev), as looked at during the resolution.
+    unsigned long long root_device = 0;
 };
 
 // Maps an NT path to the Linux file system; never throws.
