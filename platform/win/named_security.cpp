@@ -361,11 +361,11 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetNamedSecurityInfoA(
         // Only the parts asked for; a SACL is not kept, so none is returned.
         DescriptorValue out;
         out.control = sd.control;
-        if (security_info & OWNER_SECURITY_INFORMATION) out.owner = sd.owner;
-        if (security_info & GROUP_SECURITY_INFORMATION) out.group = sd.group;
+        if (security_info & OWNER_SECURITY_INFORMATION) out.owner = std::move(sd.owner);
+        if (security_info & GROUP_SECURITY_INFORMATION) out.group = std::move(sd.group);
         if (security_info & DACL_SECURITY_INFORMATION) {
             out.dacl_present = sd.dacl_present;
-            out.dacl = sd.dacl;
+            out.dacl = std::move(sd.dacl);
         }
         Bytes bytes = descriptor_serialize(out);
         BYTE* block = static_cast<BYTE*>(local_copy(bytes.data(), bytes.size()));
