@@ -5,8 +5,10 @@
 #include <QWidgetAction>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyledItemDelegate>
 
-#include "warden/warden_parts.h"
+#include "warden/perms_ctrl.h"
+#include "warden/tree_utils.h"
 #include "win/sysinfo.h"
 
 #include "vcl/com_ctrls.h"
@@ -22,6 +24,8 @@ TfrmAppWarden* frmAppWarden = nullptr;
 namespace {
 
 constexpr int kGlyph = 16;
+// A grid row of the default height 15 with its line below it.
+constexpr int kGridPitch = 16;
 
 // A toolbar glyph: a small framed picture with a short sign, so that every button can be told
 // apart at a glance.
@@ -54,21 +58,26 @@ QPixmap Greyed(const QPixmap& glyph) {
     return QPixmap::fromImage(image);
 }
 
-// The item images, indexed by node kind: 0 and 1 unused, 2 directory, 3 current directory, 4
-// program, 5 library, 6 other file, 7 item not found, 8 "Directory Access", 9 "File Access", 10
-// well-known account, 11 global group, 12 local group, 13 user, 14 unknown account. Drawn with the
+// The item images, indexed by node kind: 0 and 1 unused, 2 directory, 3 directory selected (open),
+// 4 program, 5 library, 6 other file, 7 the current directory, 8 "Directory Access", 9 "File
+// Access", 10 Everyone, 11 global group, 12 local group, 13 user, 14 other account. Drawn on the
 // olive that the list takes as transparent.
 QImage SmallItemsStrip() {
     const QColor olive(128, 128, 0);
     QImage strip(16 * 15, 16, QImage::Format_RGB32);
     strip.fill(olive);
     QPainter p(&strip);
-    auto folder = [&](int i, QColor fill) {
+    auto folder = [&](int i, QColor fill, bool open) {
         const int x = i * 16;
         p.setPen(Qt::black);
         p.setBrush(fill);
-        p.drawRect(x + 1, 5, 13, 9);
         p.drawRect(x + 1, 3, 6, 2);
+        p.drawRect(x + 1, 5, 13, 9);
+        if (open) {
+            const QPoint flap[4] = {{x + 3, 8}, {x + 15, 8}, {x + 13, 14}, {x + 1, 14}};
+            p.setBrush(fill.lighter(120));
+            p.drawPolygon(flap, 4);
+        }
     };
     auto page = [&](int i, QColor mark) {
         const int x = i * 16;
@@ -77,6 +86,13 @@ QImage SmallItemsStrip() {
         p.drawRect(x + 3, 1, 10, 13);
         p.fillRect(x + 5, 4, 6, 2, mark);
         p.fillRect(x + 5, 8, 6, 2, mark);
+    };
+    auto key = [&](int i) {
+        const int x = i * 16;
+        p.setPen(QColor(128, 96, 0));
+        p.setBrush(QColor(255, 208, 0));
+        p.drawEllipse(x + 8, 8, 5, 5);
+        p.drawLine(x + 8, 10, x + 3, 15);
     };
     auto person = [&](int i, QColor fill, bool two) {
         const int x = i * 16;
@@ -89,21 +105,34 @@ QImage SmallItemsStrip() {
         p.drawEllipse(x + 3, 2, 5, 5);
         p.drawRect(x + 2, 8, 7, 6);
     };
-    folder(2, QColor(255, 255, 128));
-    folder(3, QColor(255, 192, 64));
+    folder(2, QColor(255, 255, 128), false);
+    folder(3, QColor(255, 255, 128), true);
     page(4, QColor(0, 0, 160));
     page(5, QColor(0, 128, 0));
     page(6, QColor(128, 128, 128));
-    page(7, QColor(255, 0, 0));
-    folder(8, QColor(192, 192, 192));
+    folder(7, QColor(255, 192, 64), true);
+    folder(8, QColor(192, 192, 192), false);
+    key(8);
     page(9, QColor(192, 192, 192));
+    key(9);
     person(10, QColor(0, 160, 160), true);
     person(11, QColor(64, 64, 255), true);
     person(12, QColor(255, 128, 0), true);
     person(13, QColor(0, 192, 0), false);
-    person(14, QColor(255, 0, 0), false);
+    person(14, QColor(160, 160, 160), false);
     return strip;
 }
+
+// Item-tree lines as tall as grid rows with their line, so that each row stands beside its line.
+class GridPitchDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(kGridPitch);
+        return size;
+    }
+};
 
 // The module's 32 x 32 icon: a shield over a folder.
 QPixmap ModuleIcon() {
@@ -148,7 +177,8 @@ TPanel* Heading(QWidget* parent, const char* name, const char* caption) {
     auto* panel = new TPanel(parent);
     panel->setObjectName(name);
     panel->SetCaption(caption);
-    panel->resize(panel->width(), 20);
+    // As high as the grid's title row, so that the lines below it stand beside the grid's rows.
+    panel->resize(panel->width(), kGridPitch);
     SetAlign(panel, alTop);
     return panel;
 }
@@ -312,6 +342,8 @@ void TfrmAppWarden::BuildLayout() {
     treItems->SetReadOnly(true);
     treItems->SetIndent(19);
     treItems->SetImages(imgItemIcons.get());
+    treItems->setFrameShape(QFrame::NoFrame);
+    treItems->setItemDelegate(new GridPitchDelegate(treItems));
     SetAlign(treItems, alClient);
     treItems->OnExpanding = [this](TTreeNode* node, bool& allow) {
         treItemsExpanding(node, allow);
@@ -472,6 +504,9 @@ void TfrmAppWarden::FormCreate() {
     GetComputerNameA(LocalComputerName, &size);
     LocalComputerName[20] = '\0';
     LocalServerName = std::string("\\\\") + LocalComputerName;
+    PermsApply.Bind(TModePanel{pnlApplyMode, edtPerms, imgMode, lblNames, btnEndMode, treItems,
+                               lbxNames, [this] { ClearStatus(); }},
+                    TPickerLink{}, LocalComputerName);
     // 2.
     FDestroying = false;
     FSortByExt = false;
@@ -487,7 +522,7 @@ void TfrmAppWarden::FormCreate() {
     if (LoadCursorResource("Deleting", cursor)) Screen->SetCursors(2, cursor);
     // 5. The key column is hidden; the titles go into row 0.
     stgPerms->SetColWidths(0, 0);
-    for (int col = 0; col < 9; ++col) stgPerms->SetCells(col, 0, kGridHeaders[col]);
+    for (int col = 0; col < 9; ++col) stgPerms->SetCells(col, 0, GridHeaders[static_cast<std::size_t>(col)]);
     // 6.
     if (!MovedToolbars) MovedToolbars = new TStringList();
     // 7. The item images, olive transparent.
@@ -507,6 +542,8 @@ void TfrmAppWarden::FormDestroy() {
     if (FDestroying) return;
     FDestroying = true;
     if (frmAppWarden == this) DetachApp(nullptr);
+    // The item tree's records are counted by its nodes: give them back before the nodes go.
+    FreeAllData(*treItems);
     delete MovedToolbars;
     MovedToolbars = nullptr;
 }

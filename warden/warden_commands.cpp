@@ -9,8 +9,10 @@
 #include "engine/misc_utils.h"
 #include "vcl/dialogs.h"
 #include "warden/warden.h"
-#include "warden/warden_parts.h"
 #include "shell/form_utils.h"
+#include "warden/perms_apply.h"
+#include "warden/perms_ctrl.h"
+#include "warden/tree_utils.h"
 #include "shell/splash.h"
 #include "win/files.h"
 
@@ -27,16 +29,6 @@ std::string UpperAscii(std::string s) {
     return s;
 }
 
-// The path of a directory-tree node: a drive gives its letter and colon (the text inside the last
-// pair of parentheses of its caption), every deeper node its parent's path, "\" and its text.
-std::string DirNodePath(TTreeNode* node) {
-    if (!node) return {};
-    if (TTreeNode* parent = node->Parent()) return DirNodePath(parent) + "\\" + node->Text();
-    std::string drive;
-    InParens(node->Text(), drive);
-    return drive;
-}
-
 // The caption of the command that sent an event: a button's hint or a menu item's caption.
 std::string SenderText(QObject* sender) {
     if (auto* button = dynamic_cast<TToolbarButton97*>(sender)) return button->Hint();
@@ -49,18 +41,17 @@ std::string SenderText(QObject* sender) {
 // ---- views and commands ------------------------------------------------------------------------
 
 void TfrmAppWarden::pnlApplyModeResize() {
-    pnlModeButtons->move(pnlModeButtons->x(), pnlApplyMode->height() - pnlModeButtons->height());
-    pnlModeButtons->resize(pnlApplyMode->width(), pnlModeButtons->height());
+    pnlModeButtons->setGeometry(0, pnlApplyMode->height() - pnlModeButtons->height(),
+                                pnlApplyMode->width(), pnlModeButtons->height());
     lbxNames->setGeometry(lbxNames->x(), lbxNames->y(), pnlApplyMode->width(),
                           std::max(0, pnlModeButtons->y() - lbxNames->y()));
 }
 
-void TfrmAppWarden::btnEndModeClick() {
-    // The accounts mode belongs to the accounts-mode unit, which this build does not hold yet.
-}
+void TfrmAppWarden::btnEndModeClick() { PermsApply.EndMode(); }
 
 void TfrmAppWarden::AccntsChangeClick(QObject* /*Sender*/) {
-    // Needs the account picker and the accounts mode, not part of this build yet.
+    if (PermsApply.ModeActive()) return;
+    // Choosing the accounts needs the account picker, which this build does not hold yet.
 }
 
 void TfrmAppWarden::btnSortClick(QObject* Sender) {
@@ -76,23 +67,23 @@ void TfrmAppWarden::AcctViewClick() {
 
 void TfrmAppWarden::AdjustPermsSetting(QObject* Sender) {
     const std::string text = SenderText(Sender);
-    const bool set = text == "Set Permission" || text == "Set Permissions...";
-    (void)set;
-    const TGridRect sel = stgPerms->Selection();
-    if ((sel.Left <= 1 || sel.Right >= 8) && sel.Left != sel.Right) {
-        MessageDlg("None Specified and All permissions, can only be set on their own.",
-                   mtInformation, {mbOK}, 0);
-        return;
-    }
+    const std::string mark = text == "Set Permission" || text == "Set Permissions..." ? "X" : " ";
+    if (!CheckMarkSelection(*stgPerms)) return;
     SetBusyCursor(true);
-    FUndoSelection = sel;
-    // The grid's writer is not part of this build yet: nothing is written.
+    FUndoSelection = stgPerms->Selection();
+    if (ApplySelection(*stgPerms, *accPermsCtrl, mark))
+        btnUndo->setEnabled(true);
+    else
+        RevertSelection(*stgPerms, *accPermsCtrl, FUndoSelection, true);
+    stgPerms->update();
     SetBusyCursor(false);
 }
 
 void TfrmAppWarden::btnUndoClick() {
     SetBusyCursor(true);
     btnUndo->setEnabled(false);
+    RevertSelection(*stgPerms, *accPermsCtrl, FUndoSelection, false);
+    stgPerms->update();
     SetBusyCursor(false);
 }
 
@@ -114,15 +105,39 @@ void TfrmAppWarden::mnuToolsTipsClick() {
 }
 
 void TfrmAppWarden::mnuPopAddClick() {
-    // Needs the account picker and the accounts mode, not part of this build yet.
+    if (PermsApply.ModeActive()) {
+        MessageDlg("Already in accounts adjust mode.", mtInformation, {mbOK}, 0);
+        return;
+    }
+    // Choosing the accounts needs the account picker, which this build does not hold yet.
 }
 
 void TfrmAppWarden::mnuPopDeleteClick() {
-    // Needs the item tree's account nodes, not part of this build yet.
+    if (IsAccountNode(treItems->Selected())) DeleteNodeAccount(treItems);
 }
 
-void TfrmAppWarden::DeleteNodeAccount(QObject* /*Sender*/) {
-    // Needs the accounts mode, not part of this build yet.
+// Runs the item tree's mouse-down handler as a left click at the text of node: on an item line
+// this applies the running mode to the item.
+void TfrmAppWarden::ClickNode(TTreeNode* node, QObject* /*Sender*/) {
+    if (!node) return;
+    treItems->SetSelected(node);
+    const QRect rect = node->DisplayRect(true);
+    treItemsMouseDown(mbLeft, 0, rect.left(), rect.top());
+}
+
+void TfrmAppWarden::DeleteNodeAccount(QObject* Sender) {
+    if (PermsApply.ModeActive()) {
+        MessageDlg("Already in accounts adjust mode.", mtInformation, {mbOK}, 0);
+        return;
+    }
+    TTreeNode* account = treItems->Selected();
+    if (!account) return;
+    PermsApply.SetModeFlags(true, false);
+    lbxNames->Clear();
+    lbxNames->Add(account->Text());
+    ClickNode(account->Parent(), Sender);
+    lbxNames->Clear();
+    PermsApply.SetModeFlags(false, false);
 }
 
 // ---- tree and grid events ----------------------------------------------------------------------
@@ -131,9 +146,11 @@ void TfrmAppWarden::treShellChange(TTreeNode* Node) {
     if (FDestroying) return;
     SetBusyCursor(true);
     btnUndo->setEnabled(false);
-    FCurrentDir = DirNodePath(treShell->Selected());
-    (void)Node;
-    SetStatus(std::to_string(treItems->Items().Count()) + " Items(s).");
+    FCurrentDir.clear();
+    NodePath(treShell->Selected(), FCurrentDir);
+    FillItemTree(Node, *treItems, FSortByExt);
+    FillGrid(*treItems, *stgPerms, FCurrentDir);
+    if (FShellStatusBar) SetStatus(std::to_string(treItems->Items().Count()) + " Items(s).");
     FTreeEventPending = false;
     SetBusyCursor(false);
 }
@@ -163,45 +180,98 @@ void TfrmAppWarden::treShellAddDir(const std::string& Path, bool& DoAdd) {
     }
 }
 
-void TfrmAppWarden::treItemsExpanding(TTreeNode* /*Node*/, bool& AllowExpansion) {
+void TfrmAppWarden::treItemsExpanding(TTreeNode* Node, bool& AllowExpansion) {
     SetBusyCursor(true);
     FTreeEventPending = true;
+    if (Node->Count() == 0 && Node != treItems->Items().GetFirstNode())
+        LoadAccounts(Node, *treItems, *accPermsCtrl);
     SetBusyCursor(false);
     AllowExpansion = true;
 }
 
-void TfrmAppWarden::treItemsExpanded(TTreeNode* /*Node*/) {
+// Expanded and collapsed: the grid's rows follow the lines now visible.
+void TfrmAppWarden::treItemsEntryChanged(TTreeNode* Node) {
     SetBusyCursor(true);
     FTreeEventPending = true;
+    if (Node->Data()) FillGrid(*treItems, *stgPerms, FCurrentDir);
     SetBusyCursor(false);
 }
 
-void TfrmAppWarden::treItemsCollapsed(TTreeNode* /*Node*/) {
-    SetBusyCursor(true);
-    FTreeEventPending = true;
-    SetBusyCursor(false);
+void TfrmAppWarden::treItemsExpanded(TTreeNode* Node) { treItemsEntryChanged(Node); }
+
+void TfrmAppWarden::treItemsCollapsed(TTreeNode* Node) { treItemsEntryChanged(Node); }
+
+void TfrmAppWarden::treItemsScroll() { FillGrid(*treItems, *stgPerms, FCurrentDir); }
+
+void TfrmAppWarden::pnlItemsResize() {
+    PageRows(*treItems);
+    FillGrid(*treItems, *stgPerms, FCurrentDir);
 }
 
-void TfrmAppWarden::treItemsScroll() {}
-
-void TfrmAppWarden::pnlItemsResize() {}
-
-void TfrmAppWarden::treItemsKeyUp(int& /*Key*/, TShiftState /*Shift*/) {}
+void TfrmAppWarden::treItemsKeyUp(int& Key, TShiftState /*Shift*/) {
+    if (Key == 46 && IsAccountNode(treItems->Selected())) DeleteNodeAccount(treItems);
+}
 
 void TfrmAppWarden::treItemsMouseDown(TMouseButton Button, TShiftState /*Shift*/, int X, int Y) {
     if (Button != mbLeft) return;
     if (TTreeNode* node = treItems->GetNodeAt(X, Y)) {
-        if (node != FLastClickedNode) FMarkGroup = 0;
-        FLastClickedNode = node;
+        if (PermsApply.ModeActive() && node->ImageIndex() < 7 && !FTreeEventPending) {
+            AdjustNodeAccounts(node);
+        } else {
+            if (node != FLastClickedNode) FMarkGroup = 0;
+            FLastClickedNode = node;
+            SelectMarkGroup(*stgPerms, 0, Y + imgItemIcons->Height(), FMarkGroup);
+        }
     }
     SetBusyCursor(false);
     FTreeEventPending = false;
 }
 
-void TfrmAppWarden::AdjustNodeAccounts(TTreeNode* /*Node*/) {}
+void TfrmAppWarden::AdjustNodeAccounts(TTreeNode* Node) {
+    SetBusyCursor(true);
+    const bool is_dir = Node->ImageIndex() < 3;
+    std::string path;
+    NodePath(treShell->Selected(), path);
+    path += "\\" + Node->Text();
+    const bool add = PermsApply.ModeAdd();
+    const int count = PermsApply.ApplyModeToPath(add, *accPermsCtrl, path, is_dir);
+    treItems->Items().BeginUpdate();
+    const bool expanded = Node->Expanded();
+    if (expanded) Node->Collapse(false);
+    ReleaseChildren(*treItems, Node);
+    Node->SetHasChildren(true);
+    if (expanded) Node->Expand(true);
+    treItems->Items().EndUpdate();
+    FillGrid(*treItems, *stgPerms, FCurrentDir);
+    SetStatus(std::to_string(count) +
+              (add ? " account permission(s) added/amended to " : " account permission(s) deleted from ") +
+              path);
+    SetBusyCursor(false);
+}
 
-void TfrmAppWarden::stgPermsDrawCell(int /*ACol*/, int /*ARow*/, const QRect& /*Rect*/,
-                                     TGridDrawState /*State*/) {}
+void TfrmAppWarden::stgPermsDrawCell(int ACol, int ARow, const QRect& Rect,
+                                     TGridDrawState /*State*/) {
+    TNodeInfo* record = RowRecord(*stgPerms, ARow);
+    if (!record || ACol == 0) return;
+    const TNodeInfo* header = RowHeaderRecord(*stgPerms, ARow);
+    const bool file_part = header && header->Kind == 9;
+    QPainter* canvas = stgPerms->Canvas();
+    if (!canvas) return;
+    if (record->Kind > 9 && (ACol >= 2 || file_part)) {
+        canvas->save();
+        QFont font = canvas->font();
+        font.setBold(true);
+        canvas->setFont(font);
+        canvas->setClipRect(Rect);
+        canvas->fillRect(Rect, canvas->background());
+        canvas->drawText(QRect(Rect.left(), Rect.top() + 2, Rect.width(), Rect.height() - 2),
+                         Qt::AlignHCenter | Qt::AlignTop,
+                         QString::fromStdString(stgPerms->Cells(ACol, ARow)));
+        canvas->restore();
+    } else {
+        canvas->fillRect(Rect, ColorToQColor(clBtnFace));
+    }
+}
 
 void TfrmAppWarden::stgPermsDblClick() {
     const TGridRect sel = stgPerms->Selection();
@@ -209,11 +279,7 @@ void TfrmAppWarden::stgPermsDblClick() {
 }
 
 void TfrmAppWarden::stgPermsMouseDown(TMouseButton Button, TShiftState /*Shift*/, int X, int Y) {
-    if (Button == mbRight || Y > stgPerms->DefaultRowHeight()) return;
-    int col = -1, row = -1;
-    stgPerms->MouseToCell(X, Y, col, row);
-    if (row == 0 && col >= 0)
-        stgPerms->SetSelection(TGridRect{col, 1, col, stgPerms->RowCount() - 1});
+    if (Button != mbRight && Y <= stgPerms->DefaultRowHeight()) SelectColumn(*stgPerms, X, Y);
 }
 
 void TfrmAppWarden::stgPermsMouseMove(TShiftState /*Shift*/, int X, int Y) {
@@ -224,7 +290,13 @@ void TfrmAppWarden::stgPermsMouseMove(TShiftState /*Shift*/, int X, int Y) {
         return;
     }
     std::string hint;
-    if (row == 0) hint = kGridColumnNames[col];
+    if (row == 0) {
+        hint = GridColumnNames[static_cast<std::size_t>(col)];
+    } else {
+        const int item_row = FindParentRow(*stgPerms, row, 7);
+        hint = RowItemKey(*stgPerms, item_row);
+        if (item_row != row) hint += "\r\n - " + stgPerms->Cells(0, row);
+    }
     stgPerms->setToolTip(QString::fromStdString(hint));
 }
 

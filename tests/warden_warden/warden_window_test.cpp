@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +52,7 @@ class WardenWindow : public WorkerMachine {
     }
     void TearDown() override {
         delete w_;
+        shell_.reset();
         frmAppWarden = nullptr;
         WinHelpA(nullptr, nullptr, HELP_QUIT, 0);
         TDialogHook::ClearShown();
@@ -67,7 +70,46 @@ class WardenWindow : public WorkerMachine {
         return drives;
     }
 
+    // Hosts the module in a shell window with a status bar, as the program does.
+    void Attach() {
+        shell_ = std::make_unique<TForm>();
+        shell_->resize(900, 560);
+        status_ = new TStatusBar(shell_.get());
+        status_->SetSimplePanel(true);
+        shell_->show();
+        AttachApp(shell_.get(), status_);
+        Settle();
+    }
+    // The texts of the item tree's visible lines, depth first.
+    std::vector<std::string> ItemLines() const {
+        std::vector<std::string> lines;
+        for (TTreeNode* n = w_->treItems->Items().GetFirstNode(); n; n = n->GetNext())
+            if (n->IsVisible()) lines.push_back(n->Text());
+        return lines;
+    }
+    // Row r of the grid: its key and its eight marks as one string ("X" or " " each).
+    std::pair<std::string, std::string> Row(int r) const {
+        std::string marks;
+        for (int c = 1; c <= 8; ++c) {
+            const std::string cell = w_->stgPerms->Cells(c, r);
+            marks += cell.empty() ? "." : cell;
+        }
+        return {w_->stgPerms->Cells(0, r), marks};
+    }
+    int RowOf(const std::string& key) const {
+        for (int r = 1; r < w_->stgPerms->RowCount(); ++r)
+            if (w_->stgPerms->Cells(0, r) == key) return r;
+        return -1;
+    }
+    TTreeNode* ItemNode(const std::string& text) const {
+        for (TTreeNode* n = w_->treItems->Items().GetFirstNode(); n; n = n->GetNext())
+            if (n->Text() == text) return n;
+        return nullptr;
+    }
+
     TfrmAppWarden* w_ = nullptr;
+    std::unique_ptr<TForm> shell_;
+    TStatusBar* status_ = nullptr;
 };
 
 TEST_F(WardenWindow, CreationReadsTheComputerNameAndLeavesOutDrivesTheControlCannotLoad) {
@@ -152,6 +194,63 @@ TEST_F(WardenWindow, ChoosingADirectorySetsTheCurrentDirectoryAndDisablesUndo) {
     EXPECT_EQ(w_->CurrentDir(), "T:\\data");
     w_->btnSortClick(w_->btnAlphaSort);
     EXPECT_FALSE(w_->SortByExt());
+}
+
+TEST_F(WardenWindow, ADirectoryFillsTheItemTreeAndTheGridAndExpandingAnItemShowsItsAccounts) {
+    Attach();
+    w_->treShell->GoToPath("T:\\data");
+    Settle();
+    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "report.txt", "setup.exe"}));
+    EXPECT_EQ(status_->SimpleText(), "3 Items(s).");
+    ASSERT_EQ(w_->stgPerms->RowCount(), 4);
+    EXPECT_EQ(Row(1).first, "T:\\data");
+    EXPECT_EQ(Row(2).first, "T:\\data\\report.txt");
+    EXPECT_EQ(Row(3).first, "T:\\data\\setup.exe");
+
+    // Expanding the file loads its one account from its descriptor; the grid follows.
+    ItemNode("report.txt")->Expand(false);
+    Settle();
+    const std::string alice = Account("alice");
+    EXPECT_EQ(ItemLines(),
+              (std::vector<std::string>{"T:\\data", "report.txt", alice, "setup.exe"}));
+    ASSERT_EQ(RowOf(alice), 3);
+    EXPECT_EQ(Row(3).second, " X X    ");  // 0x1200A9: read and execute
+    EXPECT_TRUE(w_->TreeEventPending());
+}
+
+TEST_F(WardenWindow, SetUnsetAndUndoWriteThroughTheControlAndReadBackFromTheDescriptor) {
+    Attach();
+    w_->treShell->GoToPath("T:\\data");
+    ItemNode("report.txt")->Expand(false);
+    Settle();
+    const int row = RowOf(Account("alice"));
+    ASSERT_GT(row, 0);
+    const std::string file = Nt("data\\report.txt");
+    const DWORD before = ReadDacl(file).at(0).mask;
+
+    // Write (column 3) set: the stored mask gains write access, and Undo becomes possible.
+    w_->stgPerms->SetSelection(TGridRect{3, row, 3, row});
+    w_->AdjustPermsSetting(w_->btnSet);
+    EXPECT_EQ(Row(row).second, " XXX    ");
+    const DWORD written = ReadDacl(file).at(0).mask;
+    EXPECT_NE(written, before);
+    EXPECT_TRUE(w_->btnUndo->isEnabled());
+
+    // Undo writes the rights from before the set back.
+    w_->btnUndoClick();
+    EXPECT_EQ(ReadDacl(file).at(0).mask, before);
+    EXPECT_EQ(Row(row).second, " X X    ");
+    EXPECT_FALSE(w_->btnUndo->isEnabled());
+
+    // Unset read: the stored mask loses it; a double click on the cleared cell sets it again.
+    w_->stgPerms->SetSelection(TGridRect{2, row, 2, row});
+    w_->AdjustPermsSetting(w_->btnUnset);
+    EXPECT_EQ(Row(row).second, "   X    ");
+    EXPECT_NE(ReadDacl(file).at(0).mask, before);
+    w_->stgPermsDblClick();
+    EXPECT_EQ(Row(row).second, " X X    ");
+    EXPECT_EQ(ReadDacl(file).at(0).mask, before);
+    EXPECT_TRUE(TDialogHook::Shown().empty());
 }
 
 TEST_F(WardenWindow, SetAndUnsetRefuseSelectionsMixingNoneSpecifiedOrAllWithOtherMarks) {
@@ -312,12 +411,16 @@ TEST_F(WardenWindow, AboutShowsTheAboutLayoutModallyAndFreesIt) {
 }
 
 TEST_F(WardenWindow, Screenshot) {
-    w_->resize(785, 520);
-    w_->show();
+    MakeDir("data/sub");
+    Attach();
+    TDock97 dock(shell_.get(), dpTop);
+    DockAppToolbars(shell_.get(), &dock);
     w_->treShell->GoToPath("T:\\data");
+    ItemNode("report.txt")->Expand(false);
+    ItemNode("sub")->Expand(false);
     Settle();
-    SaveScreenshot(w_, "warden_window");
-    w_->hide();
+    SaveScreenshot(shell_.get(), "warden_window");
+    DetachApp(nullptr);
 }
 
 }  // namespace

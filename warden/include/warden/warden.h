@@ -25,6 +25,7 @@
 #include "engine/acl_lib_tlb.h"
 #include "rtl/string_list.h"
 #include "toolbar97/toolbar97.h"
+#include "warden/perms_apply.h"
 #include "vcl/ext_ctrls.h"
 #include "vcl/forms.h"
 #include "vcl/grids.h"
@@ -110,6 +111,9 @@ class TfrmAppWarden final : public TForm {
     TPopupMenu* popShell = nullptr;
     TPopupMenu* popItems = nullptr;
 
+    // The add/delete-accounts mode.
+    TPermsApply PermsApply;
+
     // Images and file dialogs.
     std::unique_ptr<TImageList> imgItemIcons;
     std::unique_ptr<TImageList> imgTipsState;
@@ -146,6 +150,7 @@ class TfrmAppWarden final : public TForm {
     void pnlItemsResize();
     void treItemsKeyUp(int& Key, TShiftState Shift);
     void treItemsMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void treItemsEntryChanged(TTreeNode* Node);
     void AdjustNodeAccounts(TTreeNode* Node);
     void stgPermsDrawCell(int ACol, int ARow, const QRect& Rect, TGridDrawState State);
     void stgPermsDblClick();
@@ -180,6 +185,7 @@ class TfrmAppWarden final : public TForm {
     void BuildLayout();
     void BuildMenus();
     void SetStatus(const std::string& text);
+    void ClickNode(TTreeNode* node, QObject* Sender);
 
     std::string FCurrentDir;
     bool FDestroying = false;
