@@ -31,6 +31,8 @@ class CAccountAceMap {
     const CAccountAces& GroupAt(std::size_t i) const { return m_groups[i]; }
 
   private:
+    static constexpr std::size_t kScannedGroups = 8;
     std::vector<CAccountAces> m_groups;
+    // name -> group, built once there are more than kScannedGroups groups; empty before.
     std::unordered_map<std::string, std::size_t> m_index;
 };

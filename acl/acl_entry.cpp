@@ -6,6 +6,23 @@ void CAclEntryList::RemoveAll() {
 }
 
 std::size_t CAclEntryList::Upsert(const std::string& name, std::string details, DWORD rights) {
+    // A handful of entries is searched by looking at each; the index is built only once there are
+    // more, so that a decode of many accounts stays linear.
+    if (m_index.empty()) {
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            if (m_entries[i].name != name) continue;
+            m_entries[i].details = std::move(details);
+            m_entries[i].rights = rights;
+            return i;
+        }
+        if (m_entries.size() < kScannedEntries) {
+            m_entries.push_back(CAclEntry{std::move(details), rights, name});
+            return m_entries.size() - 1;
+        }
+        std::unordered_map<std::string, std::size_t> index;
+        for (std::size_t i = 0; i < m_entries.size(); ++i) index.emplace(m_entries[i].name, i);
+        m_index.swap(index);
+    }
     auto found = m_index.find(name);
     if (found != m_index.end()) {
         CAclEntry& entry = m_entries[found->second];

@@ -30,8 +30,10 @@ class CAclEntryList {
     std::size_t Upsert(const std::string& name, std::string details, DWORD rights);
 
   private:
+    static constexpr std::size_t kScannedEntries = 8;
     std::vector<CAclEntry> m_entries;
-    // name -> index, so a decode of many accounts stays linear.
+    // name -> index, so a decode of many accounts stays linear; built once there are more than
+    // kScannedEntries entries, empty before.
     std::unordered_map<std::string, std::size_t> m_index;
 };
 

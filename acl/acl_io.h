@@ -26,6 +26,7 @@ class LocalAcl {
   public:
     PACL get() const { return static_cast<PACL>(m_block.get()); }
     void reset(void* block) { m_block.reset(block); }
+    void* release() { return m_block.release(); }
 
   private:
     LocalPtr m_block;

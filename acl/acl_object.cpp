@@ -30,6 +30,16 @@ void ShowAclInfoFailure() {
     MessageBoxA(nullptr, text, "ACL Error", MB_OK | MB_ICONEXCLAMATION);
 }
 
+// Only a volume that keeps access lists holds objects the control can load.
+void CheckVolume(const std::string& path) {
+    const std::string root = path.substr(0, 3);
+    char fileSystem[16] = {};
+    if (!GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, fileSystem,
+                               sizeof fileSystem) ||
+        std::strcmp(fileSystem, "NTFS") != 0)
+        throw AclError(kAclErrNotNtfs, "Path is not NTFS");
+}
+
 struct SecurityRead {
     LocalPtr descriptor;
     PACL dacl = nullptr;  // inside descriptor; null when the object has no list
@@ -148,13 +158,9 @@ std::string AclObject::GetDetails(SHORT index) const {
 
 LONG AclObject::SetPathName(const std::string& pathName, BOOL isDir) {
     const std::string path = pathName;  // pathName may be m_strPath itself (a reload)
-    const std::string root = path.substr(0, 3);
-    char fileSystem[16] = {};
-    if (!GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, fileSystem,
-                               sizeof fileSystem) ||
-        std::strcmp(fileSystem, "NTFS") != 0)
-        throw AclError(kAclErrNotNtfs, "Path is not NTFS");
+    CheckVolume(path);
 
+    m_written.reset(nullptr);
     m_bIsDir = isDir ? TRUE : FALSE;
     m_strPath = path;
     m_bPrinter = FALSE;
@@ -229,8 +235,28 @@ void AclObject::DecodePrinterAcl(PACL dacl) {
 void AclObject::Reload() {
     if (m_bPrinter)
         SetPrinterName(m_strPrinter);
+    else if (m_written.get())
+        ReloadWritten();
     else
         SetPathName(m_strPath, m_bIsDir);
+}
+
+// The load after a write of a file or directory decodes the list that write stored. The write
+// replaced the whole stored descriptor with exactly these bytes in one call a moment ago, so a
+// read of them could differ only by a change someone else made in that moment; nothing orders
+// such a change against our load, and a load a moment earlier would not have seen it either.
+// Everything else is as a load by path: the volume check, the emptied list, the decode and its
+// errors.
+void AclObject::ReloadWritten() {
+    LocalAcl written;
+    written.reset(m_written.release());
+    CheckVolume(m_strPath);
+    m_entries.RemoveAll();
+    try {
+        DecodePathAcl(written.get());
+    } catch (...) {
+        throw AclError(kAclErrDecodePath, "Failed to Set Path (Exception thrown during Decode)");
+    }
 }
 
 SHORT AclObject::AddItem(const std::string& name, LONG rights) {
@@ -276,6 +302,7 @@ DWORD AclObject::SetAccountPathRights(const std::string& name, TRightsCode right
     const DWORD filePart = rights & 0xFFFF;
     const DWORD dirPart = rights & 0xFFFF0000;
     FileAce fileAce{};
+    m_written.reset(nullptr);
     try {
         std::vector<BYTE> sid;
         DWORD err = ResolveAccount(name, sid);
@@ -305,6 +332,7 @@ DWORD AclObject::SetAccountPathRights(const std::string& name, TRightsCode right
         if (err != ERROR_SUCCESS) return err;
         err = WriteDacl(m_strPath, SE_FILE_OBJECT, acl.get());
         if (err != ERROR_SUCCESS) return err;
+        m_written.reset(acl.release());
     } catch (const std::bad_alloc&) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }
@@ -365,6 +393,7 @@ DWORD AclObject::SetAccountPrinterRights(const std::string& name, DWORD code) {
 DWORD AclObject::RemoveAccountAces(const std::string& name) {
     const std::string& object = m_bPrinter ? m_strPrinter : m_strPath;
     const SE_OBJECT_TYPE type = m_bPrinter ? SE_PRINTER : SE_FILE_OBJECT;
+    m_written.reset(nullptr);
     try {
         std::vector<BYTE> sid;
         DWORD err = ResolveAccount(name, sid);
@@ -388,7 +417,9 @@ DWORD AclObject::RemoveAccountAces(const std::string& name) {
         LocalAcl acl;
         err = BuildAcl(aces, read.dacl->AclRevision, acl);
         if (err != ERROR_SUCCESS) return err;
-        return WriteDacl(object, type, acl.get());
+        err = WriteDacl(object, type, acl.get());
+        if (err == ERROR_SUCCESS && !m_bPrinter) m_written.reset(acl.release());
+        return err;
     } catch (const std::bad_alloc&) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }

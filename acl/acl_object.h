@@ -15,6 +15,7 @@
 
 #include "acl_entry.h"
 #include "acl_errors.h"
+#include "acl_io.h"
 #include "win/security.h"
 
 class AclObject {
@@ -47,12 +48,16 @@ class AclObject {
   private:
     void CheckIndex(SHORT index) const;
     void Reload();
+    void ReloadWritten();
 
     BOOL m_bIsDir = FALSE;
     std::string m_strPath;
     std::string m_strPrinter;
     CAclEntryList m_entries;
     BOOL m_bPrinter = FALSE;
+    // The list that the last successful write of a file or directory stored, until the reload
+    // that follows it; empty otherwise.
+    LocalAcl m_written;
 };
 
 // Names the account of sid on the local computer: "domain\name", or the bare name when the

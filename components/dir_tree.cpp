@@ -33,6 +33,19 @@ class BusyScope {
     TCursor previous_;
 };
 
+// Ends a bracket of node-list updates however the scope is left: a handler that throws while
+// the drives or a path are read must not leave the tree with drawing suspended.
+class UpdateScope {
+  public:
+    explicit UpdateScope(TTreeNodes& nodes) : nodes_(nodes) { nodes_.BeginUpdate(); }
+    ~UpdateScope() { nodes_.EndUpdate(); }
+    UpdateScope(const UpdateScope&) = delete;
+    UpdateScope& operator=(const UpdateScope&) = delete;
+
+  private:
+    TTreeNodes& nodes_;
+};
+
 constexpr const char* kMediaPlaceholder = "u**";
 constexpr const char* kDirPlaceholder = " ";
 
@@ -194,12 +207,17 @@ TTreeNode* TDirTree::AddDirNode(TTreeNode* parent, std::string path) {
 void TDirTree::ReadDrives() {
     if (!window_created_ || reading_drives_) return;
     reading_drives_ = true;
+    // Cleared however the read ends, so a handler that throws cannot lock every later read out.
+    struct ReadingScope {
+        bool& flag;
+        ~ReadingScope() { flag = false; }
+    } reading{reading_drives_};
     ready_ = false;
     {
         BusyScope busy;
         paths_.clear();
         path_index_.clear();
-        Items().BeginUpdate();
+        UpdateScope updating(Items());
         Items().Clear();
         QCoreApplication::processEvents();
         for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -215,9 +233,7 @@ void TDirTree::ReadDrives() {
                 ProbeSubdirs(node);
         }
         ready_ = true;
-        Items().EndUpdate();
     }
-    reading_drives_ = false;
 }
 
 void TDirTree::ReadChildren(TTreeNode* node) {
@@ -298,20 +314,16 @@ void TDirTree::GoToPath(std::string path) {
     int depth = PathDepth(path);
     if (depth == 0) return;
     BusyScope busy;
-    Items().BeginUpdate();
     path = UpperAscii(path);
     TTreeNode* node = nullptr;
-    bool reached = true;
-    for (int k = 1; k <= depth; ++k) {
-        std::string prefix = PathPrefix(path, k);
-        node = k == 1 ? FindRootNode(prefix) : FindChildNode(node, prefix);
-        if (!node) {
-            reached = false;
-            break;
+    {
+        UpdateScope updating(Items());
+        for (int k = 1; k <= depth && (k == 1 || node); ++k) {
+            std::string prefix = PathPrefix(path, k);
+            node = k == 1 ? FindRootNode(prefix) : FindChildNode(node, prefix);
         }
     }
-    Items().EndUpdate();
-    if (reached && node) {
+    if (node) {
         SetSelected(node);
         SetTopItem(node);
     }
@@ -324,10 +336,7 @@ void TDirTree::RebuildTree() {
     GoToPath(previous);
     if (Items().GetFirstNode() && !Selected()) GoToPath(previous.substr(0, 3));
     if (Items().GetFirstNode() && !Selected()) {
-        TTreeNode* node = Items().GetFirstNode();
-        while (node->GetFirstChild() && node->GetFirstChild()->Text() == kMediaPlaceholder &&
-               node->GetNextSibling())
-            node = node->GetNextSibling();
+        TTreeNode* node = FirstReadableDrive(Items().GetFirstNode());
         int index = EntryIndex(node);
         if (index < 0) return;
         char letter = paths_[static_cast<std::size_t>(index)][1];
@@ -338,6 +347,14 @@ void TDirTree::RebuildTree() {
             Change(node);
         }
     }
+}
+
+TTreeNode* TDirTree::FirstReadableDrive(TTreeNode* first) {
+    TTreeNode* node = first;
+    while (node && node->GetFirstChild() && node->GetFirstChild()->Text() == kMediaPlaceholder &&
+           node->GetNextSibling())
+        node = node->GetNextSibling();
+    return node;
 }
 
 void TDirTree::CreateWnd() {

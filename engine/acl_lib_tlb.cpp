@@ -86,6 +86,7 @@ std::int32_t TAccessList::GetRights(std::int16_t Index) {
     VARIANTARG args[1] = {ShortArg(Index)};
     winplat::OleVariant result;
     DispInvoke(GetInterface(), DISPID_Acl_Rights, DISPATCH_PROPERTYGET, args, 1, &result);
+    if (result.vt == VT_I4) return result.lVal;  // what the control returns: no conversion
     winplat::OleVariant value;
     OleCheck(VariantChangeType(&value, &result, 0, VT_I4));
     return value.lVal;
@@ -100,6 +101,8 @@ std::u16string TAccessList::GetNames(std::int16_t Index) {
     VARIANTARG args[1] = {ShortArg(Index)};
     winplat::OleVariant result;
     DispInvoke(GetInterface(), DISPID_Acl_Names, DISPATCH_PROPERTYGET, args, 1, &result);
+    // What the control returns needs no conversion, which would copy the string once more.
+    if (result.vt == VT_BSTR) return std::u16string(winplat::bstr_view(result.bstrVal));
     winplat::OleVariant value;
     OleCheck(VariantChangeType(&value, &result, 0, VT_BSTR));
     return std::u16string(winplat::bstr_view(value.bstrVal));

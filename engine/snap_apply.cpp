@@ -163,6 +163,9 @@ void TSnapThread::ApplyItem(const std::string& Path, bool IsDir, const TStringLi
         ReportError(Path);
         return;
     }
+    // Not CurrentItem: a stop requested since the start of this item leaves that unchanged, and
+    // the replace must save and restore this item's list, not the last one shown.
+    item_path_ = Path;
     const bool OK = Mode == 1 ? ReplaceAccounts(IsDir, Lines) : MergeAccounts(IsDir, Lines);
     if (OK) {
         ++Succeeded;
@@ -238,11 +241,11 @@ bool TSnapThread::ReplaceAccounts(bool IsDir, const TStringList& Lines) {
     // The item's list as it was, to put back when a step below fails: a replace that stopped
     // halfway would leave the item with fewer rights than either the old list or the snapshot.
     SavedDacl saved;
-    if (GetNamedSecurityInfoA(CurrentItem.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+    if (GetNamedSecurityInfoA(item_path_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
                               nullptr, nullptr, &saved.dacl, nullptr, &saved.sd) != ERROR_SUCCESS)
         return false;
     auto restore = [&] {
-        std::string path = CurrentItem;
+        std::string path = item_path_;
         SetNamedSecurityInfoA(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
                               nullptr, saved.dacl, nullptr);
         return false;

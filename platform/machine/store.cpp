@@ -40,6 +40,8 @@ struct State {
     // of every process; `seen_header` is that header as it was just before the generation above
     // was read (valid when `header_seen`).
     bool wal = false;
+    sqlite3_file* main_file = nullptr;  // the database file of `db`, which owns it
+    volatile void* wal_index = nullptr;  // SQLite's mapping of the index's first region
     bool header_seen = false;
     unsigned char seen_header[48] = {};
     // Bumped at every open, so that counters of a new database never repeat a value a cache saw
@@ -91,6 +93,8 @@ void Forget(State& st, bool close) {
     st.tx_depth = 0;
     st.seen_data_version = -1;
     st.wal = false;
+    st.main_file = nullptr;
+    st.wal_index = nullptr;
     st.header_seen = false;
 }
 
@@ -111,20 +115,26 @@ pid_t ProcessId() {
 
 // The header of the write-ahead log's shared index, read from SQLite's own mapping of it (the
 // VFS's xShmMap hands out the region the connection already maps; nothing is opened or closed
-// here, which would drop SQLite's locks on the file). SQLite writes the header twice at every
-// commit of any process, and its readers trust it only when both copies agree; so do we. False
-// when there is no mapping or a writer is between its two copies.
-bool ReadWalHeader(sqlite3* db, unsigned char (&out)[48]) {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-        file == nullptr || file->pMethods == nullptr || file->pMethods->iVersion < 2 ||
-        file->pMethods->xShmMap == nullptr)
-        return false;
-    volatile void* region = nullptr;
-    constexpr int kRegionSize = 32768;  // the index's region size, fixed by the file format
-    if (file->pMethods->xShmMap(file, 0, kRegionSize, 0, &region) != SQLITE_OK ||
-        region == nullptr)
-        return false;
+// here, which would drop SQLite's locks on the file). The address is asked once per connection:
+// SQLite maps each region of the index separately and unmaps them only when the connection's
+// log closes, which happens when the connection closes (Forget) or leaves WAL mode (this store
+// never asks that). SQLite writes the header twice at every commit of any process, and its
+// readers trust it only when both copies agree; so do we. False when there is no mapping or a
+// writer is between its two copies.
+bool ReadWalHeader(State& st, unsigned char (&out)[48]) {
+    if (st.wal_index == nullptr) {
+        sqlite3_file* file = st.main_file;
+        if (file == nullptr || file->pMethods == nullptr || file->pMethods->iVersion < 2 ||
+            file->pMethods->xShmMap == nullptr)
+            return false;
+        volatile void* region = nullptr;
+        constexpr int kRegionSize = 32768;  // the index's region size, fixed by the file format
+        if (file->pMethods->xShmMap(file, 0, kRegionSize, 0, &region) != SQLITE_OK ||
+            region == nullptr)
+            return false;
+        st.wal_index = region;
+    }
+    const volatile void* region = st.wal_index;
     // The region is page-aligned; the two copies are read a word at a time, the first one first.
     constexpr std::size_t kWords = sizeof out / sizeof(std::uint64_t);
     const auto* words = static_cast<const volatile std::uint64_t*>(region);
@@ -212,6 +222,11 @@ void OpenLocked() {
     } catch (...) {
         st.wal = false;  // only the quick check of Generation depends on it
     }
+    st.main_file = nullptr;
+    st.wal_index = nullptr;
+    if (st.wal &&
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &st.main_file) != SQLITE_OK)
+        st.main_file = nullptr;
     sqlite3_commit_hook(db, &CommitHook, &st);
     st.db = db;
     st.pid = ProcessId();
@@ -372,7 +387,7 @@ std::uint64_t Generation(Area area) {
     // Read before the generation below, so that a commit landing in between changes it again
     // and is noticed by the next call.
     unsigned char header[48];
-    const bool have_header = st.wal && ReadWalHeader(s.db(), header);
+    const bool have_header = st.wal && ReadWalHeader(st, header);
     if (have_header && st.header_seen && st.own_commits == st.seen_own_commits &&
         std::memcmp(header, st.seen_header, sizeof header) == 0) {
         return (st.epoch << 40) + st.generations[area == Area::accounts ? 0 : 1];

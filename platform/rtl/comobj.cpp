@@ -65,12 +65,20 @@ struct ExcepInfoOwner {
 void DispInvoke(IDispatch* dispatch, DISPID id, WORD flags, VARIANTARG* args, UINT count,
                 VARIANT* result) {
     if (dispatch == nullptr) throw EOleSysError(OleErrorMessage(E_POINTER), E_POINTER);
-    // Automation takes the arguments right to left.
-    std::vector<VARIANTARG> reversed(args, args + count);
-    std::reverse(reversed.begin(), reversed.end());
+    // Automation takes the arguments right to left. The calls of the hosts pass a few, which are
+    // turned round on the stack rather than in a block of their own.
+    constexpr UINT kOnStack = 8;
+    VARIANTARG small[kOnStack];
+    std::vector<VARIANTARG> large;
+    VARIANTARG* reversed = small;
+    if (count > kOnStack) {
+        large.resize(count);
+        reversed = large.data();
+    }
+    std::reverse_copy(args, args + count, reversed);
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{};
-    params.rgvarg = reversed.empty() ? nullptr : reversed.data();
+    params.rgvarg = count == 0 ? nullptr : reversed;
     params.cArgs = count;
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
         params.rgdispidNamedArgs = &named;

@@ -284,8 +284,26 @@ TToolbarSep97::TToolbarSep97(QObject* owner) : QWidget(nullptr), TToolbarItem97(
     Action()->setDefaultWidget(this);
 }
 
+bool TToolbarSep97::Across() const {
+    auto* bar = qobject_cast<const QToolBar*>(parentWidget());
+    return bar && bar->orientation() == Qt::Vertical;
+}
+
+QSize TToolbarSep97::sizeHint() const {
+    // On a toolbar docked at a side the buttons stand one below the other: the bar runs across.
+    return Across() ? QSize(22, 6) : QSize(6, 22);
+}
+
 void TToolbarSep97::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    if (Across()) {
+        int y = height() / 2 - 1;
+        p.setPen(ColorToQColor(clBtnShadow));
+        p.drawLine(2, y, width() - 3, y);
+        p.setPen(ColorToQColor(clBtnHighlight));
+        p.drawLine(2, y + 1, width() - 3, y + 1);
+        return;
+    }
     int x = width() / 2 - 1;
     p.setPen(ColorToQColor(clBtnShadow));
     p.drawLine(x, 2, x, height() - 3);

@@ -1,5 +1,6 @@
 #include "vcl/std_ctrls.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -176,7 +177,10 @@ class TabbedItemDelegate final : public QStyledItemDelegate {
         }
         QString text = opt.text;
         opt.text.clear();
-        QStyledItemDelegate::paint(painter, opt, index);
+        // Background, selection and focus only (the base's paint would take the text from the
+        // model again and draw it a second time); the text follows at the list box's stops.
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
         painter->save();
         painter->setFont(opt.font);
         painter->setPen(opt.palette.color(

@@ -164,10 +164,20 @@ std::optional<AccountName> lookup_account_name(std::string_view account) {
               machine::FoldCase(domain) + "\\" + machine::FoldCase(name));
 }
 
-std::optional<AccountName> lookup_account_sid(const BYTE* sid) {
+std::shared_ptr<const AccountName> find_account_sid(const BYTE* sid) {
     std::shared_ptr<const Cache> cache = current_cache();
-    return at(*cache, cache->by_sid,
-              std::string(reinterpret_cast<const char*>(sid), sid_length(sid)));
+    // The key buffer is kept per thread, so a warm lookup allocates nothing.
+    thread_local std::string key;
+    key.assign(reinterpret_cast<const char*>(sid), sid_length(sid));
+    auto found = cache->by_sid.find(key);
+    if (found == cache->by_sid.end()) return nullptr;
+    return std::shared_ptr<const AccountName>(cache, &cache->accounts[found->second]);
+}
+
+std::optional<AccountName> lookup_account_sid(const BYTE* sid) {
+    std::shared_ptr<const AccountName> account = find_account_sid(sid);
+    if (!account) return std::nullopt;
+    return *account;
 }
 
 std::optional<Bytes> lookup_local_account(std::string_view name) {
@@ -261,7 +271,8 @@ WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI LookupAccountSidA(LPCSTR system_name, P
     if (sid_length(static_cast<const BYTE*>(sid)) == 0) return fail(ERROR_INVALID_SID);
     return guarded([&]() -> BOOL {
         if (!is_local_system(system_name)) return fail(RPC_S_SERVER_UNAVAILABLE);
-        std::optional<AccountName> account = lookup_account_sid(static_cast<const BYTE*>(sid));
+        std::shared_ptr<const AccountName> account =
+            find_account_sid(static_cast<const BYTE*>(sid));
         if (!account) return fail(ERROR_NONE_MAPPED);
         bool name_fits = fits(account->name, name, name_size);
         bool domain_fits = fits(account->domain, referenced_domain, referenced_domain_size);

@@ -52,32 +52,39 @@ enum class Stored { present, absent, unsupported };
 
 // Reads the attribute of `path`; ERROR_SUCCESS with `state` telling whether there is one.
 DWORD read_attribute(const std::string& path, Stored& state, Bytes& bytes) {
-    bytes.resize(4096);
-    while (true) {
-        ssize_t got = getxattr(path.c_str(), kAttribute, bytes.data(), bytes.size());
+    // Nearly every descriptor fits this; it is read here first, so no buffer is cleared for it.
+    BYTE first[4096];
+    ssize_t got = getxattr(path.c_str(), kAttribute, first, sizeof first);
+    if (got >= 0) {
+        bytes.assign(first, first + got);
+        state = Stored::present;
+        return ERROR_SUCCESS;
+    }
+    int err = errno;
+    std::size_t size = sizeof first;
+    while (err == ERANGE && size < kLargestDescriptor * 2) {
+        ssize_t needed = getxattr(path.c_str(), kAttribute, nullptr, 0);
+        size = needed > 0 ? static_cast<std::size_t>(needed) : size * 2;
+        bytes.resize(size);
+        got = getxattr(path.c_str(), kAttribute, bytes.data(), bytes.size());
         if (got >= 0) {
             bytes.resize(static_cast<std::size_t>(got));
             state = Stored::present;
             return ERROR_SUCCESS;
         }
-        int err = errno;
-        if (err == ERANGE && bytes.size() < kLargestDescriptor * 2) {
-            ssize_t needed = getxattr(path.c_str(), kAttribute, nullptr, 0);
-            bytes.resize(needed > 0 ? static_cast<std::size_t>(needed) : bytes.size() * 2);
-            continue;
-        }
-        if (err == ENODATA) {
-            state = Stored::absent;
-            return ERROR_SUCCESS;
-        }
-        if (err == ENOTSUP) {
-            state = Stored::unsupported;
-            return ERROR_SUCCESS;
-        }
-        if (err == ERANGE) return ERROR_INVALID_SECURITY_DESCR;  // far larger than any descriptor
-        if (err == EACCES || err == EPERM) return ERROR_ACCESS_DENIED;
-        return Win32ErrorFromErrno(err);
+        err = errno;
     }
+    if (err == ENODATA) {
+        state = Stored::absent;
+        return ERROR_SUCCESS;
+    }
+    if (err == ENOTSUP) {
+        state = Stored::unsupported;
+        return ERROR_SUCCESS;
+    }
+    if (err == ERANGE) return ERROR_INVALID_SECURITY_DESCR;  // far larger than any descriptor
+    if (err == EACCES || err == EPERM) return ERROR_ACCESS_DENIED;
+    return Win32ErrorFromErrno(err);
 }
 
 DWORD write_attribute(const std::string& path, const Bytes& bytes) {
@@ -301,6 +308,23 @@ DWORD guarded(Body&& body) {
     }
 }
 
+// Most objects are named as they are spelled on disk and carry their own descriptor; then one
+// read at the path taken as written settles the call. Anything else (another spelling, no
+// descriptor, a damaged one, an error) goes the full way, which decides the result exactly as if
+// this had not been tried: an exact name is what the resolution picks first.
+bool read_own_directly(LPCSTR object_name, std::string& path, DescriptorValue& sd) {
+    path = DirectLinuxPath(object_name);
+    if (path.empty()) return false;
+    Stored state = Stored::absent;
+    Bytes bytes;
+    if (read_attribute(path, state, bytes) != ERROR_SUCCESS || state != Stored::present)
+        return false;
+    std::optional<DescriptorValue> parsed = descriptor_parse(bytes.data(), bytes.size());
+    if (!parsed) return false;
+    sd = std::move(*parsed);
+    return true;
+}
+
 DWORD resolve(LPCSTR object_name, NtPathResolution& where) {
     where = ResolveNtPath(object_name);
     return where.error;
@@ -321,11 +345,14 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetNamedSecurityInfoA(
     }
     return guarded([&]() -> DWORD {
         DescriptorValue sd;
+        std::string direct;
         if (object_type == SE_FILE_OBJECT) {
-            NtPathResolution where;
-            if (DWORD error = resolve(object_name, where)) return error;
-            Stored state = Stored::absent;
-            if (DWORD error = effective_descriptor(where, sd, state)) return error;
+            if (!read_own_directly(object_name, direct, sd)) {
+                NtPathResolution where;
+                if (DWORD error = resolve(object_name, where)) return error;
+                Stored state = Stored::absent;
+                if (DWORD error = effective_descriptor(where, sd, state)) return error;
+            }
         } else if (object_type == SE_PRINTER) {
             if (DWORD error = printer_descriptor(printer_name(object_name), sd)) return error;
         } else {
@@ -334,11 +361,11 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetNamedSecurityInfoA(
         // Only the parts asked for; a SACL is not kept, so none is returned.
         DescriptorValue out;
         out.control = sd.control;
-        if (security_info & OWNER_SECURITY_INFORMATION) out.owner = sd.owner;
-        if (security_info & GROUP_SECURITY_INFORMATION) out.group = sd.group;
+        if (security_info & OWNER_SECURITY_INFORMATION) out.owner = std::move(sd.owner);
+        if (security_info & GROUP_SECURITY_INFORMATION) out.group = std::move(sd.group);
         if (security_info & DACL_SECURITY_INFORMATION) {
             out.dacl_present = sd.dacl_present;
-            out.dacl = sd.dacl;
+            out.dacl = std::move(sd.dacl);
         }
         Bytes bytes = descriptor_serialize(out);
         BYTE* block = static_cast<BYTE*>(local_copy(bytes.data(), bytes.size()));
@@ -387,7 +414,9 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(LPSTR object_nam
         DescriptorValue sd;
         NtPathResolution where;
         std::string printer;
-        if (object_type == SE_FILE_OBJECT) {
+        if (object_type == SE_FILE_OBJECT && read_own_directly(object_name, where.linux_path, sd)) {
+            // The object has its own descriptor at the path as written.
+        } else if (object_type == SE_FILE_OBJECT) {
             if (DWORD error = resolve(object_name, where)) return error;
             Stored state = Stored::absent;
             DWORD error = effective_descriptor(where, sd, state,

@@ -57,9 +57,13 @@ std::vector<std::string_view> SplitComponents(std::string_view rest) {
 }
 
 bool IsValidComponent(std::string_view name) {
-    for (char c : name)
-        if (IsForbiddenChar(static_cast<unsigned char>(c))) return false;
-    return utf8::IsValid(name);
+    bool ascii = true;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (IsForbiddenChar(u)) return false;
+        ascii = ascii && u < 0x80;
+    }
+    return ascii || utf8::IsValid(name);
 }
 
 ParsedPath Parse(std::string_view path) {
@@ -95,7 +99,14 @@ ParsedPath Parse(std::string_view path) {
         parsed.error = ERROR_PATH_NOT_FOUND;
         return parsed;
     }
-    for (std::string_view part : SplitComponents(rest)) {
+    parsed.components.reserve(8);
+    for (std::size_t i = 0; i < rest.size();) {
+        while (i < rest.size() && IsSeparator(rest[i])) ++i;
+        std::size_t j = i;
+        while (j < rest.size() && !IsSeparator(rest[j])) ++j;
+        if (j == i) break;
+        const std::string_view part = rest.substr(i, j - i);
+        i = j;
         if (part == ".") continue;
         if (part == "..") {
             if (!parsed.components.empty()) parsed.components.pop_back();
@@ -308,6 +319,25 @@ DWORD Win32ErrorFromErrno(int err) {
     }
 }
 
+std::string DirectLinuxPath(std::string_view nt_path) {
+    const ParsedPath parsed = Parse(nt_path);
+    if (parsed.error != ERROR_SUCCESS || parsed.unc || parsed.components.empty() ||
+        parsed.trailing_separator)
+        return {};
+    const auto table = drives::Current();
+    if (table->error != ERROR_SUCCESS) return {};
+    const std::string& root = table->folders[static_cast<std::size_t>(parsed.letter)];
+    if (root.empty()) return {};
+    std::string full;
+    full.reserve(root.size() + nt_path.size() + 1);
+    full = root;
+    for (std::string_view part : parsed.components) {
+        if (full.back() != '/') full += '/';
+        full += part;
+    }
+    return full;
+}
+
 NtPathResolution ResolveNtPath(std::string_view nt_path) {
     NtPathResolution result;
     if (IsCurrentDirectoryRelative(nt_path)) {
@@ -391,6 +421,7 @@ NtPathResolution ResolveNtPath(std::string_view nt_path) {
         result.linux_path = root;
         result.nt_path = nt_prefix + "\\";
         result.is_root = true;
+        result.root_device = st.st_dev;
         return result;
     }
 

@@ -189,6 +189,7 @@ struct Root {
     DWORD error = ERROR_SUCCESS;
     std::string folder;
     bool unc = false;
+    dev_t device = 0;  // of the folder, with ERROR_SUCCESS
 };
 
 Root ResolveRoot(LPCSTR root) {
@@ -205,6 +206,7 @@ Root ResolveRoot(LPCSTR root) {
         result.error = r.error;
     }
     result.folder = r.linux_path;
+    result.device = static_cast<dev_t>(r.root_device);
     return result;
 }
 
@@ -269,19 +271,19 @@ GetVolumeInformationA(LPCSTR root, LPSTR volume_name, DWORD volume_name_size, LP
     }
     const Root r = ResolveRoot(root);
     if (r.error != ERROR_SUCCESS) return fail(r.error);
-    struct stat st;
+    // The resolution looked at the root folder already. The volume's own numbers only when asked:
+    // a load of every object asks for the name alone.
     struct statvfs vfs {};
-    // The volume's own numbers only when asked: a load of every object asks for the name alone.
     const bool numbers = serial_number != nullptr || max_component_length != nullptr;
-    if (stat(r.folder.c_str(), &st) != 0 || (numbers && statvfs(r.folder.c_str(), &vfs) != 0))
+    if (numbers && statvfs(r.folder.c_str(), &vfs) != 0)
         return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : winplat::Win32ErrorFromErrno(errno));
 
-    const bool keeps_descriptors = CanKeepDescriptors(r.folder, st.st_dev);
+    const bool keeps_descriptors = CanKeepDescriptors(r.folder, r.device);
     std::string name;
     if (keeps_descriptors) {
         name = "NTFS";
     } else {
-        const std::string type = FileSystemType(r.folder, st.st_dev);
+        const std::string type = FileSystemType(r.folder, r.device);
         if (type == "vfat" || type == "msdos") {
             name = "FAT";
         } else {

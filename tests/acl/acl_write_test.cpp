@@ -420,3 +420,35 @@ TEST_F(AclWrite, AcesTheControlCannotReadAreKeptAsTheyStand) {
 }
 
 }  // namespace
+
+// AddItem and DeleteItem leave the entries a fresh load of the object gives, also where the
+// entry composed at the write reads differently from the stored ACEs (a directory part without
+// a file part, a zero code).
+TEST_F(AclWrite, AfterAddAndDeleteTheEntriesAreThoseOfAFreshLoad) {
+    const struct {
+        bool isDir;
+        LONG code;
+    } cases[] = {{true, 0x00050000}, {true, 0},          {true, 0x00800080},
+                 {true, 0x00400040}, {false, 0x80},      {false, 0x00400005},
+                 {false, 0x0F}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.isDir ? "directory " : "file ") << std::hex << c.code);
+        const std::string name = "fresh" + std::to_string(n++);
+        const std::string path = c.isDir ? MakeDir(name) : MakeFile(name);
+        const BYTE flags = c.isDir ? 3 : 0;
+        ASSERT_EQ(WriteDacl(path, {{0, flags, 0x1F01FF, kEveryone}, {0, flags, 0x1200A9, bob_}}),
+                  ERROR_SUCCESS);
+        Load(path, c.isDir);
+        AddItem(pc_ + "\\alice", c.code);
+        const std::vector<Entry> added = Entries();
+        Load(path, c.isDir);
+        EXPECT_EQ(added, Entries()) << "after AddItem";
+
+        DeleteItem(IndexOf(pc_ + "\\bob"));
+        const std::vector<Entry> deleted = Entries();
+        Load(path, c.isDir);
+        EXPECT_EQ(deleted, Entries()) << "after DeleteItem";
+        for (const Entry& e : deleted) EXPECT_NE(e.name, pc_ + "\\bob");
+    }
+}

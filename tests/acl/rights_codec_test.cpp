@@ -388,6 +388,41 @@ TEST(AclDecode, GroupsByFirstAppearanceAndSkipsUnnamedSids) {
     EXPECT_EQ(entries.GetAt(2).rights, 0x00400040u);
 }
 
+// Lists of many accounts are grouped the same way as short ones, also when an account comes back
+// after the groups have outgrown a short list: first appearance orders, names compare exactly.
+TEST(AclDecode, ManyAccountsGroupAsFewDo) {
+    for (int accounts : {3, 8, 9, 40}) {
+        SCOPED_TRACE(accounts);
+        std::vector<DecodedAce> aces;
+        // Each account's file-inherit ACE, then each one's directory ACE, then a case twin of
+        // the first account that is an account of its own.
+        for (int i = 0; i < accounts; ++i)
+            aces.push_back({A, 9, 0xA0000000, true, "DOM\\u" + std::to_string(i)});
+        for (int i = 0; i < accounts; ++i)
+            aces.push_back({A, 2, 0x1200A9, true, "DOM\\u" + std::to_string(i)});
+        aces.push_back({A, 2, 0x1F01FF, true, "dom\\U0"});
+        CAclEntryList entries;
+        DecodePathAces(aces, true, entries);
+        ASSERT_EQ(entries.GetSize(), static_cast<std::size_t>(accounts) + 1);
+        for (int i = 0; i < accounts; ++i) {
+            EXPECT_EQ(entries.GetAt(i).name, "DOM\\u" + std::to_string(i));
+            EXPECT_EQ(entries.GetAt(i).rights, 0x00050005u);
+        }
+        EXPECT_EQ(entries.GetAt(accounts).name, "dom\\U0");
+
+        // Merging again updates in place, whichever way the entry is found.
+        std::string dir, file = "Full Control(All)";
+        MergeEntry(entries, "DOM\\u" + std::to_string(accounts - 1), dir, file, 0, 0x40);
+        MergeEntry(entries, "DOM\\u0", dir, file, 0, 0x40);
+        ASSERT_EQ(entries.GetSize(), static_cast<std::size_t>(accounts) + 1);
+        EXPECT_EQ(entries.GetAt(accounts - 1).rights, 0x40u);
+        EXPECT_EQ(entries.GetAt(0).rights, 0x40u);
+        entries.RemoveAll();
+        MergeEntry(entries, "DOM\\u0", dir, file, 0, 0x40);
+        EXPECT_EQ(entries.GetSize(), 1u);
+    }
+}
+
 struct PrinterCase {
     const char* what;
     std::vector<Ace> aces;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <QTest>
+#include <stdexcept>
 
 #include "gui_test_support.h"
 #include "machine/drives.h"
@@ -144,6 +146,58 @@ TEST(DirTreePlaceholders, MediaThatMayBeAbsentAreNotTouched) {
     EXPECT_FALSE(TDirTree::DriveShown(siNone, DRIVE_FIXED, true));
 }
 
+TEST(DirTreeFallback, ARebuildTakesTheFirstDriveWhoseMediaMayBeReadOrTheLast) {
+    // Each root as its first child stands: "u**" for media that may be absent, " " for a probed
+    // drive, "" for a drive without children.
+    struct Case {
+        std::vector<std::string> roots;
+        int chosen;  // -1: none
+    } cases[] = {
+        {{"u**", " "}, 1},  // a floppy A: before the fixed C:
+        {{"u**", "u**"}, 1},
+        {{"u**", "u**", " "}, 2},
+        {{"", "u**"}, 0},
+        {{" ", "u**"}, 0},
+        {{"u**"}, 0},
+        {{}, -1},
+    };
+    for (const Case& c : cases) {
+        TTreeView tree(nullptr);
+        std::vector<TTreeNode*> roots;
+        for (const std::string& child : c.roots) {
+            TTreeNode* root = tree.Items().Add(nullptr, "drive");
+            if (!child.empty()) tree.Items().AddChild(root, child);
+            roots.push_back(root);
+        }
+        TTreeNode* expected = c.chosen < 0 ? nullptr : roots[static_cast<std::size_t>(c.chosen)];
+        EXPECT_EQ(TDirTree::FirstReadableDrive(tree.Items().GetFirstNode()), expected)
+            << testing::PrintToString(c.roots);
+    }
+}
+
+TEST_F(DirTreeTest, AHandlerThatFailsLeavesTheTreeDrawingAndReadableAgain) {
+    bool fail = true;
+    tree_->OnAddDir = [&](const std::string& path, bool&) {
+        if (fail && (path == "D:\\" || path == "C:\\DATA\\Reports\\"))
+            throw std::runtime_error("cannot load " + path);
+    };
+    EXPECT_THROW(tree_->CreateWnd(), std::runtime_error);
+    EXPECT_TRUE(tree_->updatesEnabled());
+    fail = false;
+    tree_->RebuildTree();  // not locked out by the read that failed
+    EXPECT_EQ(Texts(Root(0)), (std::vector<std::string>{"(C:)", "(D:)", "(E:)"}));
+    EXPECT_TRUE(tree_->Ready());
+    EXPECT_EQ(tree_->CurrentPath(), "C:\\");  // nothing was selected: the first readable drive
+
+    fail = true;
+    EXPECT_THROW(tree_->GoToPath("C:\\DATA"), std::runtime_error);
+    EXPECT_TRUE(tree_->updatesEnabled());
+    EXPECT_EQ(tree_->CurrentPath(), "C:\\");
+    fail = false;
+    tree_->GoToPath("C:\\Empty");
+    EXPECT_EQ(tree_->CurrentPath(), "C:\\EMPTY\\");
+}
+
 TEST_F(DirTreeTest, TheFilterAndOnAddDirDecideWhatIsShown) {
     std::vector<std::string> asked;
     tree_->OnAddDir = [&](const std::string& path, bool& add) {
@@ -258,3 +312,45 @@ TEST_F(DirTreeTest, ADirectoryThatCannotBeListedLosesItsExpandButton) {
     EXPECT_FALSE(e->Expanded());
     EXPECT_EQ(Entry(e), "iE:\\");  // not read again until the drives are
 }
+
+TEST_F(DirTreeTest, RecreatingTheWindowReadsTheDrivesAgainAndKeepsTheLastPaths) {
+    tree_->show();
+    tree_->GoToPath("C:\\DATA\\REPORTS");
+    tree_->GoToPath("E:\\MUSIC");
+    changes_.clear();
+    tree_->CreateWnd();  // the program moved the tree to another parent
+    EXPECT_EQ(tree_->Paths(), (std::vector<std::string>{"uC:\\", "uD:\\", "uE:\\"}));
+    EXPECT_EQ(tree_->CurrentPath(), "?");
+    EXPECT_TRUE(changes_.empty());  // the lost selection is not reported
+    EXPECT_EQ(tree_->LastPath('C'), "C:\\DATA\\REPORTS\\");
+    EXPECT_EQ(tree_->LastPath('E'), "E:\\MUSIC\\");
+
+    tree_->ReadOnStart = false;
+    tree_->GoToPath("C:\\DATA");
+    tree_->CreateWnd();  // without ReadOnStart the nodes stay as they were
+    EXPECT_EQ(tree_->CurrentPath(), "C:\\DATA\\");
+}
+
+TEST_F(DirTreeTest, TheUserExpandsDrivesWithTheKeyboardAndTheExpandButton) {
+    tree_->show();
+    tree_->setFocus();
+    tree_->SetSelected(Root(0));
+    QTest::keyClick(tree_.get(), Qt::Key_Right);
+    Settle();
+    TTreeNode* c = Root(0);
+    EXPECT_TRUE(c->Expanded());
+    EXPECT_EQ(Texts(c->GetFirstChild()),
+              (std::vector<std::string>{"apps", "Data", "Empty", "WINNT"}));
+    EXPECT_EQ(Entry(c->Item(1)), "iC:\\DATA\\");  // one level below is read too
+
+    TTreeNode* e = Root(2);
+    QRect row = tree_->visualItemRect(e);
+    // The expand button stands in the indentation left of the drive's text.
+    QTest::mouseClick(tree_->viewport(), Qt::LeftButton, {},
+                      QPoint(row.left() - tree_->indentation() / 2, row.center().y()));
+    Settle();
+    EXPECT_TRUE(e->Expanded());
+    EXPECT_EQ(Texts(e->GetFirstChild()), std::vector<std::string>{"Music"});
+    EXPECT_EQ(Entry(e), "iE:\\");
+}
+

@@ -108,3 +108,27 @@ TEST(ListBoxTabs, ItemsArrivingAsMessagesAreMeasuredToo) {
     box.Perform(LB_RESETCONTENT, 0, 0);
     EXPECT_EQ(box.ScrollWidth(), 0);
 }
+
+TEST(ListBoxTabs, ItemsAreDrawnOnceWithTheirTabsAtTheStops) {
+    TListBoxTabs box(nullptr);
+    box.resize(320, 60);
+    box.SetTabsPix({200});
+    box.Add("Guest\tBuilt-in");
+    box.show();
+    Settle();
+    QImage picture = box.viewport()->grab().toImage();
+    QRect row = box.visualRect(box.model()->index(0, 0));
+    QFontMetrics metrics(box.font());
+    // Text is dark on the light item, whatever shading the style gives the item itself.
+    auto inked = [&](int from, int to) {
+        for (int x = from; x < to; ++x)
+            for (int y = row.top() + 2; y <= row.bottom() - 2; ++y)  // inside the item's frame
+                if (qGray(picture.pixel(x, y)) < 128) return true;
+        return false;
+    };
+    const int name_end = row.left() + 2 + metrics.horizontalAdvance("Guest") + 2;
+    EXPECT_TRUE(inked(row.left(), name_end));
+    // Between the name and the stop there is nothing: no second copy of the text at other stops.
+    EXPECT_FALSE(inked(name_end, row.left() + 198));
+    EXPECT_TRUE(inked(row.left() + 200, row.left() + 200 + metrics.horizontalAdvance("Built-in")));
+}

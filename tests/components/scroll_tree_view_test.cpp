@@ -98,4 +98,19 @@ TEST_F(ScrollTreeTest, KeysWheelAndExpandingReportTooWhenTheFirstLineChanges) {
     Settle();
     ASSERT_EQ(reports_.size(), 1u);
     EXPECT_EQ(reports_[0].pos, tree_.TopItem()->AbsoluteIndex());
+
+    // Emptied, the tree has no first line: reported once, so a grid beside it empties too.
+    reports_.clear();
+    tree_.Items().Clear();
+    Settle();
+    EXPECT_EQ(reports_, (std::vector<Report>{{SB_THUMBPOSITION, -1}}));
+    tree_.CheckTopItem(SB_THUMBPOSITION);
+    EXPECT_EQ(reports_.size(), 1u);
+    TTreeNode* again = tree_.Items().Add(nullptr, "again");
+    Settle();
+    EXPECT_EQ(reports_.back(), (Report{SB_THUMBPOSITION, 0}));
+    reports_.clear();
+    delete again;  // the only line goes: nothing moves the scroll bar, the tree is empty again
+    Settle();
+    EXPECT_EQ(reports_, (std::vector<Report>{{SB_THUMBPOSITION, -1}}));
 }

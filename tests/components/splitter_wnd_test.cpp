@@ -111,6 +111,22 @@ TEST_F(SplitterTest, ADragWhoseMouseIsLostEndsWithoutMovingTheBorder) {
     }
 }
 
+TEST_F(SplitterTest, ASolidBarInvertsEveryPixelAndDrawingItTwiceRestoresThePicture) {
+    splitter_->SetBarStyle(sbSolid);
+    QImage before = window_.grab().toImage();
+    QTest::mousePress(splitter_, Qt::LeftButton, {}, QPoint(308, 100));
+    QTest::mouseMove(splitter_, QPoint(500, 120));
+    Settle();
+    QImage mid_drag = window_.grab().toImage();
+    for (int x = 499; x < 503; ++x)
+        EXPECT_EQ(PixelColor(mid_drag, x, 200), clBlack) << x;  // white pane inverted
+    EXPECT_EQ(PixelColor(mid_drag, 498, 200), clWhite);
+    QTest::mouseRelease(splitter_, Qt::LeftButton, {}, QPoint(500, 120));
+    shell_->SetPaneSize(308);
+    Settle();
+    EXPECT_EQ(window_.grab().toImage(), before);
+}
+
 TEST_F(SplitterTest, DragRectHandlersCanSuppressOrMoveTheDrawing) {
     int asked = 0;
     splitter_->OnDrawDragRect = [&](TSplitterWnd*, TSplitRect& rect, bool& owner_draw) {

@@ -281,6 +281,19 @@ TEST_F(Imprint, UnreadableFilesEndTheProgramWithExitCodeOne) {
         EXPECT_EQ(run.err.rfind("imprint: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.message_part), std::string::npos) << run.err;
     }
+    // So does a log file that cannot be written: before the apply (the information block) or
+    // during it (an item's error line ends the pass).
+    const std::string no_log =
+        "imprint: Cannot create file \"t:\\nodir\\log.txt\": The system cannot find the path "
+        "specified.\n";
+    for (const char* level : {"status", "errors"}) {
+        SCOPED_TRACE(level);
+        const ToolRun run = Run({"/O", "t:\\nodir\\log.txt", "/T", level, "/S",
+                                 "t:\\snaps\\gone.snp", "/D", kData, "/M", "add"});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, no_log);
+    }
     // So does a control that is not registered, once the switches are read.
     ASSERT_EQ(RunTool({Tool("regsvr"), "/u", "/s", Tool("ACL.OCX")}).exit_code, 0);
     const ToolRun run = Run({"/S", kPlain, "/D", kData, "/M", "add", "/T", "errors"});

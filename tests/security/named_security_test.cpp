@@ -363,6 +363,59 @@ TEST_F(NamedSecurity, MissingPathsAreTwoOrThree) {
     EXPECT_FALSE(Attribute(Linux("d")));
 }
 
+// Objects spelled as on disk are read and written at that path at once; every other spelling must
+// still find what the case-insensitive resolution finds, and fail as it fails.
+TEST_F(NamedSecurity, EverySpellingReachesTheObjectTheResolutionPicks) {
+    MakeDir(Linux("Data"));
+    MakeFile(Linux("Data/Report.TXT"));
+    MakeFile(Linux("Data/report.txt"));
+    MakeFile(Linux("plain.txt"));
+    ASSERT_EQ(symlink("plain.txt", Linux("link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("missing.txt", Linux("dangling.txt").c_str()), 0);
+    const std::pair<const char*, DWORD> own[] = {
+        {"Data", 1}, {"Data\\Report.TXT", 2}, {"Data\\report.txt", 3}, {"plain.txt", 4}};
+    for (const auto& [name, mask] : own) ASSERT_EQ(SetDacl(Nt(name), {{0, 0, mask, kEveryone}}), 0u);
+
+    struct Case {
+        const char* path;
+        DWORD error;
+        DWORD mask;  // of the object reached
+    } cases[] = {
+        {"T:\\Data\\Report.TXT", ERROR_SUCCESS, 2},
+        {"T:\\Data\\report.txt", ERROR_SUCCESS, 3},   // the exact name wins over its twin
+        {"T:\\data\\REPORT.txt", ERROR_SUCCESS, 2},   // else the first twin in listing order
+        {"T:/DATA/Report.TXT", ERROR_SUCCESS, 2},
+        {"T:\\Data\\..\\plain.txt", ERROR_SUCCESS, 4},
+        {"T:\\link.txt", ERROR_SUCCESS, 4},
+        {"T:\\plain.txt\\", ERROR_INVALID_NAME, 0},
+        {"T:\\Data\\", ERROR_SUCCESS, 1},
+        {"T:\\dangling.txt", ERROR_FILE_NOT_FOUND, 0},
+        {"T:\\plain.txt\\x", ERROR_PATH_NOT_FOUND, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Read r = Get(c.path);
+        ASSERT_EQ(r.error, c.error);
+        if (c.error == ERROR_SUCCESS) {
+            ASSERT_EQ(r.dacl.size(), 1u);
+            EXPECT_EQ(r.dacl[0].mask, c.mask);
+        }
+    }
+
+    // A write by another spelling lands on the object the resolution picks, and only there.
+    ASSERT_EQ(SetDacl("T:\\DATA\\REPORT.TXT", {{0, 0, 20, kEveryone}}), 0u);
+    EXPECT_EQ(Get(Nt("Data\\Report.TXT")).dacl, (std::vector<Ace>{{0, 0, 20, kEveryone}}));
+    EXPECT_EQ(Get(Nt("Data\\report.txt")).dacl, (std::vector<Ace>{{0, 0, 3, kEveryone}}));
+    EXPECT_EQ(SetDacl("T:\\plain.txt\\", {{0, 0, 30, kEveryone}}), ERROR_INVALID_NAME);
+    EXPECT_EQ(Get(Nt("plain.txt")).dacl, (std::vector<Ace>{{0, 0, 4, kEveryone}}));
+
+    // Once the exact twin is gone, its spelling reaches the other one.
+    ASSERT_EQ(unlink(Linux("Data/report.txt").c_str()), 0);
+    const Read after = Get("T:\\Data\\report.txt");
+    ASSERT_EQ(after.error, ERROR_SUCCESS);
+    EXPECT_EQ(after.dacl, (std::vector<Ace>{{0, 0, 20, kEveryone}}));
+}
+
 TEST_F(NamedSecurity, AnUnprivilegedWriteIsRefusedByTheKernel) {
     MakeFile(Linux("f.txt"));
     ASSERT_EQ(chmod(Linux("f.txt").c_str(), 0644), 0);

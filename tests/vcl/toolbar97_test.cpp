@@ -97,12 +97,24 @@ TEST(Toolbar97, MovedToAnotherFormsDockAndBackKeepsItsButtonsAndVisibility) {
     ASSERT_EQ(bar->ControlCount(), 3);
     shell.show();
     Settle();
+    QImage left = SaveScreenshot(&shell, "toolbar97_docked_left");
     EXPECT_TRUE(apply->isVisible());
+    // On the side dock the separator runs across the toolbar, between buttons above and below.
+    EXPECT_GT(sep->width(), sep->height());
+    const int line = sep->height() / 2 - 1;
+    QPoint on_line = sep->mapTo(&shell, QPoint(4, line));
+    QPoint off_line = sep->mapTo(&shell, QPoint(sep->width() / 2 - 1, line - 2));
+    EXPECT_EQ(PixelColor(left, on_line.x(), on_line.y()), clBtnShadow);
+    EXPECT_EQ(PixelColor(left, on_line.x(), on_line.y() + 1), clBtnHighlight);
+    EXPECT_NE(PixelColor(left, off_line.x(), off_line.y()), clBtnShadow);
     EXPECT_FALSE(account_view->isVisible());  // a hidden button stays hidden wherever it goes
 
     bar->SetDockedTo(&module_dock);
     EXPECT_EQ(bar->parentWidget(), &module);
     EXPECT_EQ(module.toolBarArea(bar), Qt::TopToolBarArea);
+    module.show();
+    Settle();
+    EXPECT_LT(sep->width(), sep->height());
     ASSERT_EQ(bar->ControlCount(), 3);
     EXPECT_EQ(bar->Controls(0), apply);
     EXPECT_EQ(bar->Controls(1), sep);
@@ -173,4 +185,20 @@ TEST(Toolbar97, GroupedButtonsStayDownOneAtATime) {
     EXPECT_EQ(clicks, 2);
     EXPECT_TRUE(report->Down());
     EXPECT_FALSE(icons->Down());
+}
+
+TEST(Toolbar97, ButtonsGoWithTheirOwnerWhileOnAnotherFormsToolbar) {
+    TForm shell;
+    TDock97 top(&shell, dpTop);
+    auto* bar = new TToolbar97(&shell, &shell);
+    bar->SetDockedTo(&top);
+    {
+        TForm module;
+        auto* button = new TToolbarButton97(&module);
+        button->SetToolbar(bar);
+        ASSERT_EQ(bar->ControlCount(), 1);
+    }
+    EXPECT_EQ(bar->ControlCount(), 0);
+    shell.show();
+    Settle();
 }

@@ -47,6 +47,8 @@ TEST_F(WinHelpTest, ContextsOpenTheirPageAndTheContentsOpenTheIndex) {
     EXPECT_TRUE(browser->window()->isVisible());
     EXPECT_TRUE(browser->source().path().endsWith("/300.html"));
     EXPECT_TRUE(browser->toPlainText().contains("Account picker"));
+    EXPECT_EQ(browser->window()->windowTitle(), "Brackdoc Help");
+    SaveScreenshot(browser->window(), "help_viewer");
 
     ASSERT_TRUE(Application->HelpCommand(HELP_CONTENTS, 0));
     EXPECT_TRUE(browser->source().path().endsWith("/index.html"));

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/snap_thread.h"
+#include "rtl/sysutils.h"
 #include "win/files.h"
 #include "worker_fixture.h"
 
@@ -141,6 +142,50 @@ TEST_F(ApplyPass, ADriveAloneMeansItsRoot) {
         EXPECT_EQ(ReadDacl("T:\\"), (std::vector<Ace>{{0, kFileInherit, kGenericAll, Sid("carol")},
                                                       {0, kDirEntry, kFullControl, Sid("carol")}}));
     }
+}
+
+// The reader acts on the first letter of a line as written; other lines are ignored, an item
+// line without its end line (it failed when the snapshot was made) is dropped with its accounts,
+// and accounts are matched without regard to letter case.
+TEST_F(ApplyPass, IgnoredLinesDroppedItemsAndNamesInAnotherCase) {
+    MakeFile("Proj/noend.txt");
+    WriteSnapshot({"I|3|$0=Owner", "", "|F|\\f.txt", "X|\\f.txt", "f|\\f.txt",
+                   "F|\\noend.txt", "A|" + Account("alice") + "|-------A",  // item line only
+                   "Frame|\\f.txt", "A|" + UpperCase(Account("bob")) + "|-RW-----",
+                   "d|\\Other", "e|", "End|"});
+    struct Case {
+        std::uint8_t mode;
+        std::vector<Ace> file;
+    };
+    const std::vector<Case> cases = {
+        // Add: bob's entry takes the new rights, no second entry; alice is not added.
+        {2, {{0, 0, kFullControl, kEveryone}, {0, 0, kFileReadWrite, Sid("bob")}}},
+        // Delete: bob's entry goes.
+        {3, {{0, 0, kFullControl, kEveryone}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        ASSERT_EQ(WriteDacl(Nt("Proj\\f.txt"), FileDacl()), 0u);
+        ASSERT_EQ(WriteDacl(Nt("Proj\\noend.txt"), FileDacl()), 0u);
+        Collect collect;
+        EXPECT_TRUE(ApplyReporting(c.mode, collect));
+        EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), c.file);
+        EXPECT_EQ(ReadDacl(Nt("Proj\\noend.txt")), FileDacl());
+        EXPECT_TRUE(collect.failed.empty());
+        EXPECT_EQ(collect.progress, std::vector<std::string>{"T:\\Proj\\f.txt"});
+        EXPECT_EQ(collect.summary[1], "1 files successfully processed out of 3.");
+    }
+}
+
+// The paths an item line may carry: each name is one NT name below the start directory. "/" is
+// a separator of NT paths too, so "\\a/..\\.." would climb out if it were let through.
+TEST(ItemPaths, StayBelowTheStartDirectory) {
+    for (const char* ok : {"", "\\a", "\\Docs\\Deep\\x y.txt", "\\caf\xC3\xA9", "\\.a", "\\a..b"})
+        EXPECT_TRUE(IsValidItemPath(ok)) << ok;
+    for (const char* bad :
+         {"a", "\\", "\\a\\", "\\\\srv", "\\.", "\\..", "\\a\\..\\..\\b", "\\a/../..",
+          "\\c:x", "\\a*", "\\a?", "\\a\"b", "\\a<b", "\\a>b", "\\a|b", "\\a\x01", "\\a\x7F"})
+        EXPECT_FALSE(IsValidItemPath(bad)) << bad;
 }
 
 // A start directory and a snapshot named without a drive are taken from the current directory;

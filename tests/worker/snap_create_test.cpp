@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/snap_thread.h"
+#include "machine/accounts.h"
 #include "rtl/thread.h"
 #include "worker_fixture.h"
 
@@ -145,6 +146,43 @@ TEST_F(CreatePass, WritesTheTreeDepthFirstWithoutHiddenEntries) {
     }
 }
 
+// A start directory with nothing in it is one item; an account name longer than a snapshot
+// field holds is cut to its first 255 characters.
+TEST_F(CreatePass, AnEmptyDirectoryAndALongAccountName) {
+    MakeDir("Empty");
+    MakeDir("Long");
+    MakeFile("Long/x.txt");
+    const std::string group(250, 'g');
+    ASSERT_EQ(machine::AddGroup(machine::AccountRealm(machine::LocalComputer()),
+                                machine::GroupKind::local, group, ""),
+              machine::Status::ok);
+    ASSERT_EQ(WriteDacl(Nt("Long\\x.txt"), {{0, 0, 0x120089, Sid(group)}}), 0u);
+    const std::string cut = (pc_ + "\\" + group).substr(0, 255);
+    struct Case {
+        std::string base;
+        std::string snapshot;
+        std::string second;
+    };
+    const std::vector<Case> cases = {
+        {"T:\\Empty", std::string("I|1\r\nD|\r\n") + kEveryoneDir + "E|\r\n",
+         "1 files successfully processed out of 1."},
+        {"T:\\Long",
+         std::string("I|2\r\nD|\r\n") + kEveryoneDir + "E|\r\nF|\\x.txt\r\nA|" + cut +
+             "|-R------\r\nE|\r\n",
+         "2 files successfully processed out of 2."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        TAccessList acl;
+        Recorder rec(true);
+        ASSERT_TRUE(StartSnapshotCreate(acl, true, "S:\\snap.snp", c.base, rec));
+        EXPECT_EQ(Snap(), c.snapshot);
+        EXPECT_TRUE(rec.failed.empty());
+        EXPECT_EQ(rec.summary, (std::vector<std::string>{"Created snapshot for " + c.base + ".",
+                                                         c.second}));
+    }
+}
+
 TEST_F(CreatePass, AnItemThatFailsToLoadKeepsItsItemLineOnly) {
     // A damaged stored descriptor cannot be read; the walk goes on past it.
     ASSERT_EQ(setxattr(Linux("Docs/b.txt").c_str(), "user.ntsd", "junk", 4, 0), 0);
@@ -186,6 +224,38 @@ TEST_F(CreatePass, CancelInTheWindowKeepsTheItemsWrittenAndTheOldFileUntilTheEnd
     EXPECT_EQ(rec.events, (std::vector<std::string>{"create start", "process start 0 7"}));
     EXPECT_EQ(rec.summary[1], "2 files successfully processed out of 7.");
     EXPECT_FALSE(rec.off_main_thread);
+}
+
+// A cancel during the counting walk: the walk still counts everything, and the file holds the
+// header with the full count and nothing else.
+TEST_F(CreatePass, CancelWhileCountingLeavesTheHeaderOnly) {
+    TAccessList acl;
+    Recorder rec(false);
+    rec.on_progress = [&](int) { rec.Cancel(); };
+    ASSERT_TRUE(StartSnapshotCreate(acl, true, "S:\\snap.snp", "T:\\", rec));
+    EXPECT_EQ(Snap(), "I|7\r\n");
+    EXPECT_EQ(rec.progress, std::vector<std::string>{"T:\\"});
+    EXPECT_EQ(rec.events, std::vector<std::string>{"create start"});
+    EXPECT_EQ(rec.summary, (std::vector<std::string>{"Created snapshot for T:\\.",
+                                                     "0 files successfully processed out of 7."}));
+    EXPECT_FALSE(rec.off_main_thread);
+}
+
+// A pass that fails halfway through the writing walk (the reporter fails here, as a full disk
+// would) leaves the old snapshot as it was and no temporary file behind.
+TEST_F(CreatePass, APassThatFailsKeepsTheOldSnapshot) {
+    MakeFile("../drive-S/snap.snp", "old");
+    TAccessList acl;
+    Recorder rec(true);
+    rec.on_progress = [](int processed) {
+        if (processed == 2) throw EInOutError(112, "There is not enough space on the disk.");
+    };
+    EXPECT_FALSE(StartSnapshotCreate(acl, true, "S:\\snap.snp", "T:\\", rec));
+    EXPECT_EQ(Snap(), "old");
+    EXPECT_EQ(SnapFolder(), std::vector<std::string>{"snap.snp"});
+    EXPECT_EQ(rec.failed, std::vector<std::string>{"There is not enough space on the disk."});
+    EXPECT_EQ(rec.summary, (std::vector<std::string>{"Created snapshot for T:\\.",
+                                                     "1 files successfully processed out of 7."}));
 }
 
 TEST_F(CreatePass, ASnapshotThatCannotBeWrittenEndsThePassAndIsReported) {

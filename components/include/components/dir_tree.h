@@ -93,6 +93,9 @@ class TDirTree final : public TTreeView {
     static bool MediaMayBeAbsent(UINT drive_type);
     // Whether a drive gets a node, from the icon the shell gave it and its type.
     static bool DriveShown(int icon_index, UINT drive_type, bool allow_network);
+    // The drive a rebuild falls back to: the first root node whose media may be read (no "u**"
+    // placeholder), or the last root node; null without nodes.
+    static TTreeNode* FirstReadableDrive(TTreeNode* first);
     static int PathDepth(const std::string& path);
     static std::string PathPrefix(const std::string& path, int k);
 

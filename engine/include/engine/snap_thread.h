@@ -120,6 +120,7 @@ class ENGINE_API TSnapThread final : public TThread {
     bool MergeAccounts(bool IsDir, const TStringList& Lines);
 
     std::exception_ptr failure_;
+    std::string item_path_;  // apply: the full path of the item being changed
     std::unordered_map<std::string, bool> resolved_;  // account name -> exists, for this pass
 };
 

@@ -161,8 +161,11 @@ class TToolbarButton97 final : public QToolButton, public TToolbarItem97 {
 class TToolbarSep97 final : public QWidget, public TToolbarItem97 {
   public:
     explicit TToolbarSep97(QObject* owner);
-    QSize sizeHint() const override { return QSize(6, 22); }
+    QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+
+  private:
+    bool Across() const;  // on a vertical toolbar
 };

@@ -48,10 +48,19 @@ struct NtPathResolution {
     std::string nt_path;
     // The path names the drive root (or share folder) itself.
     bool is_root = false;
+    // For a root: the device its folder lies on (st_dev), as looked at during the resolution.
+    unsigned long long root_device = 0;
 };
 
 // Maps an NT path to the Linux file system; never throws.
 WINPLAT_API NtPathResolution ResolveNtPath(std::string_view nt_path);
+
+// The Linux path a drive path names when every name in it is spelled as on disk: the drive's
+// folder joined with the lexically folded components, without looking at the disk. Empty for a
+// path that is not below a mapped drive's root (UNC, the root itself, relative, invalid names, a
+// trailing separator). For callers that try one access there first and, on any failure, resolve
+// with ResolveNtPath, which alone decides errors and case-insensitive matches. Not exported.
+std::string DirectLinuxPath(std::string_view nt_path);
 
 // False for a Linux name that NT cannot carry: empty, ".", "..", holding \ / : * ? " < > | or a
 // control character (0x01-0x1F, 0x7F), or not valid UTF-8. Such names are left out of listings

@@ -1,0 +1,492 @@
+// The Warden window over a fresh machine: ACL.OCX registered with the real regsvr, drive T:
+// mapped to a folder of real files and descriptors, a drive on a file system that keeps no
+// descriptors and a drive whose root descriptor cannot be read, local users in the account
+// database. The window is created as the program creates it and driven headless.
+#include "warden/warden.h"
+
+#include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/misc_utils.h"
+#include "gui_test_support.h"
+#include "machine/accounts.h"
+#include "machine/drives.h"
+#include "shell/splash.h"
+#include "vcl/std_ctrls.h"
+#include "vcl/com_ctrls.h"
+#include "vcl/dialogs.h"
+#include "vcl/menus.h"
+#include "win/winhelp.h"
+#include "worker_fixture.h"
+
+namespace workertest {
+namespace {
+
+class WardenWindow : public WorkerMachine {
+  protected:
+    void SetUp() override {
+        WorkerMachine::SetUp();
+        ASSERT_EQ(WriteDacl("T:\\", {{0, 3, kFullControl, kEveryone}}), 0u);
+        MakeDir("data");
+        MakeFile("data/report.txt", "x");
+        MakeFile("data/setup.exe", "x");
+        ASSERT_EQ(WriteDacl(Nt("data\\report.txt"), {{0, 0, 0x1200A9, Sid("alice")}}), 0u);
+        // P: lies on a file system that keeps no descriptors (the control refuses it with 1008);
+        // the root of J: carries a descriptor that cannot be read (1003).
+        machine::MapDrive('P', "/proc");
+        const std::string damaged = machine_.MapDrive('J');
+        ASSERT_EQ(setxattr(damaged.c_str(), "user.ntsd", "junk", 4, 0), 0);
+        TDialogHook::ClearShown();
+        frmAppWarden = new TfrmAppWarden();
+        frmAppWarden->DoCreate();
+        w_ = frmAppWarden;
+    }
+    void TearDown() override {
+        delete w_;
+        shell_.reset();
+        frmAppWarden = nullptr;
+        WinHelpA(nullptr, nullptr, HELP_QUIT, 0);
+        TDialogHook::ClearShown();
+        WorkerMachine::TearDown();
+    }
+
+    // The drive letters the directory tree lists ("T:", ...).
+    std::set<std::string> ListedDrives() const {
+        std::set<std::string> drives;
+        for (TTreeNode* n = w_->treShell->Items().GetFirstNode(); n; n = n->GetNextSibling()) {
+            std::string drive;
+            InParens(n->Text(), drive);
+            drives.insert(drive);
+        }
+        return drives;
+    }
+
+    // Hosts the module in a shell window with a status bar, as the program does.
+    void Attach() {
+        shell_ = std::make_unique<TForm>();
+        shell_->resize(900, 560);
+        status_ = new TStatusBar(shell_.get());
+        status_->SetSimplePanel(true);
+        shell_->show();
+        AttachApp(shell_.get(), status_);
+        Settle();
+    }
+    // The texts of the item tree's visible lines, depth first.
+    std::vector<std::string> ItemLines() const {
+        std::vector<std::string> lines;
+        for (TTreeNode* n = w_->treItems->Items().GetFirstNode(); n; n = n->GetNext())
+            if (n->IsVisible()) lines.push_back(n->Text());
+        return lines;
+    }
+    // Row r of the grid: its key and its eight marks as one string ("X" or " " each).
+    std::pair<std::string, std::string> Row(int r) const {
+        std::string marks;
+        for (int c = 1; c <= 8; ++c) {
+            const std::string cell = w_->stgPerms->Cells(c, r);
+            marks += cell.empty() ? "." : cell;
+        }
+        return {w_->stgPerms->Cells(0, r), marks};
+    }
+    int RowOf(const std::string& key) const {
+        for (int r = 1; r < w_->stgPerms->RowCount(); ++r)
+            if (w_->stgPerms->Cells(0, r) == key) return r;
+        return -1;
+    }
+    TTreeNode* ItemNode(const std::string& text) const {
+        for (TTreeNode* n = w_->treItems->Items().GetFirstNode(); n; n = n->GetNext())
+            if (n->Text() == text) return n;
+        return nullptr;
+    }
+
+    TfrmAppWarden* w_ = nullptr;
+    std::unique_ptr<TForm> shell_;
+    TStatusBar* status_ = nullptr;
+};
+
+TEST_F(WardenWindow, CreationReadsTheComputerNameAndLeavesOutDrivesTheControlCannotLoad) {
+    const std::string name = machine::LocalComputer().name;
+    EXPECT_EQ(std::string(LocalComputerName), name);
+    EXPECT_EQ(LocalServerName, "\\\\" + name);
+    const std::set<std::string> drives = ListedDrives();
+    EXPECT_TRUE(drives.count("T:")) << "an NTFS drive whose root loads is listed";
+    EXPECT_FALSE(drives.count("P:")) << "a volume that is not NTFS (1008) is left out";
+    EXPECT_FALSE(drives.count("J:")) << "a root whose security cannot be read (1003) is left out";
+    // Nothing is selected, so nothing is shown yet, and no box was raised for the drives.
+    EXPECT_EQ(w_->treShell->Selected(), nullptr);
+    EXPECT_TRUE(w_->CurrentDir().empty());
+    EXPECT_TRUE(TDialogHook::Shown().empty());
+
+    // The grid's titles, its hidden key column, and Undo disabled until a set succeeds.
+    const std::vector<std::string> titles = {"Name", "NS", " R", " W", " X",
+                                             " D",   "CP", "TO", "ALL"};
+    for (int col = 0; col < 9; ++col) EXPECT_EQ(w_->stgPerms->Cells(col, 0), titles[col]);
+    EXPECT_EQ(w_->stgPerms->ColWidths(0), 0);
+    EXPECT_FALSE(w_->btnUndo->isEnabled());
+    ASSERT_NE(MovedToolbars, nullptr);
+    EXPECT_EQ(MovedToolbars->Count(), 0);
+    EXPECT_EQ(w_->imgItemIcons->Count(), 15);
+
+    // Refresh reads the drives again and tests every root once more: still the same drives.
+    w_->btnRefreshClick();
+    EXPECT_EQ(ListedDrives(), drives);
+}
+
+TEST_F(WardenWindow, ToolbarsCarryTheirButtonsInOrderWithTheirHints) {
+    struct Bar {
+        TToolbar97* bar;
+        std::string caption;
+        std::vector<std::string> hints;  // "-" for a separator
+    };
+    const std::vector<Bar> bars = {
+        {w_->tbrAppWarden,
+         "BKW Views",
+         {"Account View", "File View", "Sort By Extension", "Sort By Name", "-", "Refresh",
+          "Tips in Permissions View"}},
+        {w_->tbrSnapTools,
+         "Snapshot Tools",
+         {"Apply Snapshot", "Create Library", "Open Library", "-", "Create Snapshot",
+          "Add Parameters to Snapshot"}},
+        {w_->tbrPermsCtrl,
+         "Permissions Control",
+         {"Set Permission", "Unset Permission", "Undo", "-", "Delete Permission",
+          "Add Permission", "-"}},
+    };
+    for (const Bar& b : bars) {
+        SCOPED_TRACE(b.caption);
+        EXPECT_EQ(b.bar->Caption(), b.caption);
+        EXPECT_EQ(b.bar->DockedTo(), w_->dckAppWarden);
+        std::vector<std::string> hints;
+        for (int i = 0; i < b.bar->ControlCount(); ++i) {
+            auto* button = dynamic_cast<TToolbarButton97*>(b.bar->Controls(i));
+            hints.push_back(button ? button->Hint() : "-");
+            if (button) {
+                EXPECT_TRUE(button->ShowHint());
+            }
+        }
+        EXPECT_EQ(hints, b.hints);
+    }
+    std::string title;
+    GetAppTitle(title);
+    EXPECT_EQ(title, "Brackwell");
+    EXPECT_EQ(GetAppBitmap().size(), QSize(32, 32));
+    EXPECT_FALSE(GetAppIcon().isNull());
+}
+
+TEST_F(WardenWindow, ChoosingADirectorySetsTheCurrentDirectoryAndDisablesUndo) {
+    w_->btnUndo->setEnabled(true);
+    w_->treShell->GoToPath("T:\\data");
+    ASSERT_NE(w_->treShell->Selected(), nullptr);
+    EXPECT_EQ(w_->CurrentDir(), "T:\\data");
+    EXPECT_FALSE(w_->btnUndo->isEnabled());
+    EXPECT_FALSE(w_->TreeEventPending());
+    // Sorting remembers its order and shows the same directory again.
+    w_->btnSortClick(w_->btnExtSort);
+    EXPECT_TRUE(w_->SortByExt());
+    EXPECT_EQ(w_->CurrentDir(), "T:\\data");
+    w_->btnSortClick(w_->btnAlphaSort);
+    EXPECT_FALSE(w_->SortByExt());
+}
+
+TEST_F(WardenWindow, ADirectoryFillsTheItemTreeAndTheGridAndExpandingAnItemShowsItsAccounts) {
+    Attach();
+    w_->treShell->GoToPath("T:\\data");
+    Settle();
+    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "report.txt", "setup.exe"}));
+    EXPECT_EQ(status_->SimpleText(), "3 Items(s).");
+    ASSERT_EQ(w_->stgPerms->RowCount(), 4);
+    EXPECT_EQ(Row(1).first, "T:\\data");
+    EXPECT_EQ(Row(2).first, "T:\\data\\report.txt");
+    EXPECT_EQ(Row(3).first, "T:\\data\\setup.exe");
+
+    // Expanding the file loads its one account from its descriptor; the grid follows.
+    ItemNode("report.txt")->Expand(false);
+    Settle();
+    const std::string alice = Account("alice");
+    EXPECT_EQ(ItemLines(),
+              (std::vector<std::string>{"T:\\data", "report.txt", alice, "setup.exe"}));
+    ASSERT_EQ(RowOf(alice), 3);
+    EXPECT_EQ(Row(3).second, " X X    ");  // 0x1200A9: read and execute
+    EXPECT_TRUE(w_->TreeEventPending());
+}
+
+TEST_F(WardenWindow, SetUnsetAndUndoWriteThroughTheControlAndReadBackFromTheDescriptor) {
+    Attach();
+    w_->treShell->GoToPath("T:\\data");
+    ItemNode("report.txt")->Expand(false);
+    Settle();
+    const int row = RowOf(Account("alice"));
+    ASSERT_GT(row, 0);
+    const std::string file = Nt("data\\report.txt");
+    const DWORD before = ReadDacl(file).at(0).mask;
+
+    // Write (column 3) set: the stored mask gains write access, and Undo becomes possible.
+    w_->stgPerms->SetSelection(TGridRect{3, row, 3, row});
+    w_->AdjustPermsSetting(w_->btnSet);
+    EXPECT_EQ(Row(row).second, " XXX    ");
+    const DWORD written = ReadDacl(file).at(0).mask;
+    EXPECT_NE(written, before);
+    EXPECT_TRUE(w_->btnUndo->isEnabled());
+
+    // Undo writes the rights from before the set back.
+    w_->btnUndoClick();
+    EXPECT_EQ(ReadDacl(file).at(0).mask, before);
+    EXPECT_EQ(Row(row).second, " X X    ");
+    EXPECT_FALSE(w_->btnUndo->isEnabled());
+
+    // Unset read: the stored mask loses it; a double click on the cleared cell sets it again.
+    w_->stgPerms->SetSelection(TGridRect{2, row, 2, row});
+    w_->AdjustPermsSetting(w_->btnUnset);
+    EXPECT_EQ(Row(row).second, "   X    ");
+    EXPECT_NE(ReadDacl(file).at(0).mask, before);
+    w_->stgPermsDblClick();
+    EXPECT_EQ(Row(row).second, " X X    ");
+    EXPECT_EQ(ReadDacl(file).at(0).mask, before);
+    EXPECT_TRUE(TDialogHook::Shown().empty());
+}
+
+TEST_F(WardenWindow, ClicksOnALineStepThroughItsMarkGroupsAndTheTitleRowSelectsAColumn) {
+    Attach();
+    w_->treShell->GoToPath("T:\\data");
+    ItemNode("report.txt")->Expand(false);
+    Settle();
+    const int row = RowOf(Account("alice"));
+    ASSERT_GT(row, 0);
+    QWidget* viewport = w_->treItems->viewport();
+    auto click = [&](const std::string& text, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(viewport, button, {}, ItemNode(text)->DisplayRect(true).center());
+        return w_->stgPerms->Selection();
+    };
+    // NS, then R to TO, then ALL, then NS again; another line starts again at NS.
+    EXPECT_EQ(click(Account("alice")), (TGridRect{1, row, 1, row}));
+    EXPECT_EQ(click(Account("alice")), (TGridRect{2, row, 7, row}));
+    EXPECT_EQ(click(Account("alice")), (TGridRect{8, row, 8, row}));
+    EXPECT_EQ(click(Account("alice")), (TGridRect{1, row, 1, row}));
+    EXPECT_EQ(click(Account("alice")), (TGridRect{2, row, 7, row}));
+    // An item line selects nothing; a right click neither.
+    const TGridRect before = w_->stgPerms->Selection();
+    EXPECT_EQ(click("report.txt"), before);
+    EXPECT_EQ(click(Account("alice"), Qt::RightButton), before);
+    EXPECT_EQ(click(Account("alice")), (TGridRect{1, row, 1, row}));
+    // A press in the title row selects that column over every row.
+    const QRect title = w_->stgPerms->CellRect(4, 0);
+    QTest::mouseClick(w_->stgPerms, Qt::LeftButton, {}, title.center());
+    EXPECT_EQ(w_->stgPerms->Selection(), (TGridRect{4, 1, 4, w_->stgPerms->RowCount() - 1}));
+
+    // Tips: a title names its column, an account row its item and itself.
+    w_->stgPermsMouseMove(0, title.center().x(), title.center().y());
+    EXPECT_EQ(w_->stgPerms->toolTip().toStdString(), "Execute");
+    const QRect mark = w_->stgPerms->CellRect(2, row);
+    w_->stgPermsMouseMove(0, mark.center().x(), mark.center().y());
+    EXPECT_EQ(w_->stgPerms->toolTip().toStdString(),
+              "T:\\data\\report.txt\r\n - " + Account("alice"));
+    w_->mnuToolsTipsClick();
+    w_->stgPermsMouseMove(0, mark.center().x(), mark.center().y());
+    EXPECT_TRUE(w_->stgPerms->toolTip().isEmpty());
+}
+
+TEST_F(WardenWindow, TheDeleteKeyOnAFilesAccountRemovesItsEntryFromTheDescriptor) {
+    ASSERT_EQ(WriteDacl(Nt("data\\report.txt"),
+                        {{0, 0, 0x1200A9, Sid("alice")}, {0, 0, 0x1F01FF, Sid("bob")}}),
+              0u);
+    Attach();
+    w_->treShell->GoToPath("T:\\data");
+    ItemNode("report.txt")->Expand(false);
+    Settle();
+    ASSERT_NE(ItemNode(Account("bob")), nullptr);
+    // The user clicks the account line, then presses Delete.
+    QTest::mouseClick(w_->treItems->viewport(), Qt::LeftButton, {},
+                      ItemNode(Account("alice"))->DisplayRect(true).center());
+    ASSERT_EQ(w_->treItems->Selected(), ItemNode(Account("alice")));
+    QTest::keyClick(w_->treItems, Qt::Key_Delete);
+    Settle();
+    const std::vector<Ace> left = ReadDacl(Nt("data\\report.txt"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].sid, Sid("bob"));
+    EXPECT_EQ(status_->SimpleText(),
+              "1 account permission(s) deleted from T:\\data\\report.txt");
+    EXPECT_EQ(ItemNode(Account("alice")), nullptr) << "the file's accounts are read anew";
+    EXPECT_FALSE(w_->PermsApply.ModeActive());
+    EXPECT_EQ(w_->lbxNames->Count(), 0);
+}
+
+TEST_F(WardenWindow, SetAndUnsetRefuseSelectionsMixingNoneSpecifiedOrAllWithOtherMarks) {
+    struct Case {
+        TGridRect sel;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {{1, 1, 2, 1}, true},  // NS to R
+        {{7, 1, 8, 3}, true},  // TO to ALL
+        {{1, 1, 8, 1}, true},  // everything
+        {{1, 1, 1, 3}, false}, // NS alone over rows
+        {{8, 1, 8, 3}, false}, // ALL alone over rows
+        {{2, 1, 7, 1}, false}, // R to TO
+    };
+    w_->stgPerms->SetRowCount(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sel.Left) + "-" + std::to_string(c.sel.Right));
+        for (TToolbarButton97* sender : {w_->btnSet, w_->btnUnset}) {
+            TDialogHook::ClearShown();
+            w_->stgPerms->SetSelection(c.sel);
+            w_->AdjustPermsSetting(sender);
+            const std::vector<TShownDialog> shown = TDialogHook::Shown();
+            if (c.refused) {
+                ASSERT_EQ(shown.size(), 1u);
+                EXPECT_EQ(shown[0].text,
+                          "None Specified and All permissions, can only be set on their own.");
+                EXPECT_EQ(shown[0].type, mtInformation);
+                EXPECT_EQ(shown[0].buttons, (TMsgDlgButtons{mbOK}));
+            } else {
+                EXPECT_TRUE(shown.empty());
+                EXPECT_EQ(w_->UndoSelection(), c.sel);
+            }
+        }
+    }
+}
+
+TEST_F(WardenWindow, TipsToggleChangesTheTickAndTheGlyphTogether) {
+    ASSERT_TRUE(w_->TipsOn());
+    const QImage on = w_->imgTipsState->Bitmap(0).toImage();
+    const QImage off = w_->imgTipsState->Bitmap(1).toImage();
+    ASSERT_NE(on, off);
+    w_->mnuToolsTipsClick();
+    EXPECT_FALSE(w_->TipsOn());
+    EXPECT_EQ(w_->btnTipsToggle->Glyph().toImage().convertToFormat(off.format()), off);
+    w_->btnTipsToggle->click();
+    EXPECT_TRUE(w_->TipsOn());
+    EXPECT_EQ(w_->btnTipsToggle->Glyph().toImage().convertToFormat(on.format()), on);
+}
+
+TEST_F(WardenWindow, AccountViewSaysItIsNotImplemented) {
+    w_->AcctViewClick();
+    const std::vector<TShownDialog> shown = TDialogHook::Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Account View currently not implemented.");
+    EXPECT_EQ(shown[0].type, mtInformation);
+}
+
+TEST_F(WardenWindow, HelpCommandsOpenTheHelpFileWhateverFileWasSetBefore) {
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+    };
+    TfrmAppWarden* w = w_;
+    const std::vector<Case> cases = {
+        {"contents", [w] { w->mnuHelpContentsClick(); }},
+        {"keyword", [w] { w->mnuHelpKeywordClick(); }},
+        {"search", [w] { w->mnuHelpSearchClick(); }},
+        {"accounts panel", [w] { w->btnHelpClick(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Application->SetHelpFile("Other.HLP");
+        TDialogHook::ClearShown();
+        c.command();
+        EXPECT_EQ(Application->HelpFile(), "Brackdoc.HLP");
+        // A help file or topic that cannot be shown would raise an error box.
+        EXPECT_TRUE(TDialogHook::Shown().empty()) << TDialogHook::Shown()[0].text;
+    }
+    // Every context the module's dialogs open has its page.
+    const std::string folder = WinHelpResolve("Brackdoc.HLP");
+    ASSERT_FALSE(folder.empty());
+    for (int context : {300, 310, 400, 500, 600, 700})
+        EXPECT_TRUE(WinHelpA(nullptr, "Brackdoc.HLP", HELP_CONTEXT, context)) << context;
+}
+
+TEST_F(WardenWindow, AttachingMovesTheWorkAreaIntoTheShellAndDetachingTakesItBack) {
+    TForm shell;
+    shell.resize(800, 560);
+    TMainMenu menu(&shell);
+    for (auto [caption, group] : {std::pair{"&File", 0}, std::pair{"&Display", 5}}) {
+        auto* top = new TMenuItem(&shell);
+        top->SetCaption(caption);
+        top->SetGroupIndex(group);
+        menu.Items()->Add(top);
+    }
+    auto* status = new TStatusBar(&shell);
+    status->SetSimplePanel(true);
+    TDock97 dock(&shell, dpTop);
+    shell.show();
+    AttachApp(&shell, status);
+    MergeAppMenu(&menu);
+    DockAppToolbars(&shell, &dock);
+    Settle();
+    // All three toolbars stand on the shell's dock, in their order, with the module's buttons.
+    std::vector<std::string> captions;
+    for (TToolbar97* bar : dock.Toolbars()) captions.push_back(bar->Caption());
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"BKW Views", "Snapshot Tools", "Permissions Control"}));
+    EXPECT_EQ(MovedToolbars->Count(), 3);
+    EXPECT_NE(w_->btnUndo->Toolbar(), w_->tbrPermsCtrl);
+    EXPECT_EQ(w_->btnUndo->Toolbar()->Caption(), "Permissions Control");
+    EXPECT_EQ(w_->swdAppWarden->parentWidget(), shell.Client());
+    EXPECT_EQ(w_->panShell->PaneSize(), 200);
+    EXPECT_EQ(w_->ShellStatusBar(), status);
+    std::vector<std::string> bar;
+    for (TMenuItem* item : menu.BarItems())
+        bar.push_back(item->Caption() + (item->Visible() ? "" : " (hidden)"));
+    EXPECT_EQ(bar, (std::vector<std::string>{"&File", "&View (hidden)", "&Snapshots", "&Tools",
+                                             "&Display", "&Help"}));
+    // The tree read its drives again in its new home: the same drives.
+    EXPECT_TRUE(ListedDrives().count("T:"));
+    EXPECT_FALSE(ListedDrives().count("P:"));
+    // A chosen directory reports its item count in the shell's status bar.
+    w_->treShell->GoToPath("T:\\data");
+    Settle();
+    EXPECT_EQ(status->SimpleText(),
+              std::to_string(w_->treItems->Items().Count()) + " Items(s).");
+    SaveScreenshot(&shell, "warden_attached");
+    w_->ClearStatus();
+    EXPECT_EQ(status->SimpleText(), "");
+
+    DetachApp(&menu);
+    EXPECT_EQ(w_->swdAppWarden->parentWidget(), w_->Client());
+    EXPECT_EQ(MovedToolbars->Count(), 0);
+    EXPECT_TRUE(dock.Toolbars().empty());
+    EXPECT_EQ(w_->btnUndo->Toolbar(), w_->tbrPermsCtrl);
+    bar.clear();
+    for (TMenuItem* item : menu.BarItems()) bar.push_back(item->Caption());
+    EXPECT_EQ(bar, (std::vector<std::string>{"&File", "&Display"}));
+}
+
+TEST_F(WardenWindow, AboutShowsTheAboutLayoutModallyAndFreesIt) {
+    std::string caption, info;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(frmSplash, nullptr);
+        modal = frmSplash->Modal();
+        caption = frmSplash->Caption();
+        info = frmSplash->lblAppInfo->Caption();
+        SaveScreenshot(frmSplash, "warden_about");
+        QTest::mouseClick(frmSplash->btnOk, Qt::LeftButton);
+    });
+    w_->mnuHelpAboutClick();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(info, "Brackwell. Version 1.0.1");
+    EXPECT_EQ(frmSplash, nullptr);
+}
+
+TEST_F(WardenWindow, Screenshot) {
+    MakeDir("data/sub");
+    Attach();
+    TDock97 dock(shell_.get(), dpTop);
+    DockAppToolbars(shell_.get(), &dock);
+    w_->treShell->GoToPath("T:\\data");
+    ItemNode("report.txt")->Expand(false);
+    ItemNode("sub")->Expand(false);
+    Settle();
+    SaveScreenshot(shell_.get(), "warden_window");
+    DetachApp(nullptr);
+}
+
+}  // namespace
+}  // namespace workertest

@@ -1,0 +1,364 @@
+// The Warden window's commands and events: views, sorting, refresh, set, unset and undo, the
+// directory tree, item tree and grid events, and the snapshot, library and help commands.
+#include <QPainter>
+#include <QToolTip>
+#include <QWidget>
+#include <cctype>
+#include <cstring>
+
+#include "engine/misc_utils.h"
+#include "vcl/dialogs.h"
+#include "warden/warden.h"
+#include "shell/form_utils.h"
+#include "warden/perms_apply.h"
+#include "warden/perms_ctrl.h"
+#include "warden/tree_utils.h"
+#include "shell/splash.h"
+#include "win/files.h"
+
+#include "vcl/com_ctrls.h"
+#include "vcl/menus.h"
+
+namespace {
+
+constexpr const char* kHelpFile = "Brackdoc.HLP";
+
+std::string UpperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// The caption of the command that sent an event: a button's hint or a menu item's caption.
+std::string SenderText(QObject* sender) {
+    if (auto* button = dynamic_cast<TToolbarButton97*>(sender)) return button->Hint();
+    if (auto* item = dynamic_cast<TMenuItem*>(sender)) return item->Caption();
+    return {};
+}
+
+}  // namespace
+
+// ---- views and commands ------------------------------------------------------------------------
+
+void TfrmAppWarden::pnlApplyModeResize() {
+    pnlModeButtons->setGeometry(0, pnlApplyMode->height() - pnlModeButtons->height(),
+                                pnlApplyMode->width(), pnlModeButtons->height());
+    lbxNames->setGeometry(lbxNames->x(), lbxNames->y(), pnlApplyMode->width(),
+                          std::max(0, pnlModeButtons->y() - lbxNames->y()));
+}
+
+void TfrmAppWarden::btnEndModeClick() { PermsApply.EndMode(); }
+
+void TfrmAppWarden::AccntsChangeClick(QObject* /*Sender*/) {
+    if (PermsApply.ModeActive()) return;
+    // Choosing the accounts needs the account picker, which this build does not hold yet.
+}
+
+void TfrmAppWarden::btnSortClick(QObject* Sender) {
+    FSortByExt = SenderText(Sender) == "Sort By Extension";
+    treShellChange(treShell->Selected());
+}
+
+void TfrmAppWarden::ChangeViewClick() { treShellChange(treShell->Selected()); }
+
+void TfrmAppWarden::AcctViewClick() {
+    MessageDlg("Account View currently not implemented.", mtInformation, {mbOK}, 0);
+}
+
+void TfrmAppWarden::AdjustPermsSetting(QObject* Sender) {
+    const std::string text = SenderText(Sender);
+    const std::string mark = text == "Set Permission" || text == "Set Permissions..." ? "X" : " ";
+    if (!CheckMarkSelection(*stgPerms)) return;
+    SetBusyCursor(true);
+    FUndoSelection = stgPerms->Selection();
+    if (ApplySelection(*stgPerms, *accPermsCtrl, mark))
+        btnUndo->setEnabled(true);
+    else
+        RevertSelection(*stgPerms, *accPermsCtrl, FUndoSelection, true);
+    stgPerms->update();
+    SetBusyCursor(false);
+}
+
+void TfrmAppWarden::btnUndoClick() {
+    SetBusyCursor(true);
+    btnUndo->setEnabled(false);
+    RevertSelection(*stgPerms, *accPermsCtrl, FUndoSelection, false);
+    stgPerms->update();
+    SetBusyCursor(false);
+}
+
+void TfrmAppWarden::btnRefreshClick() {
+    treShell->RebuildTree();
+    treShellChange(treShell->Selected());
+}
+
+void TfrmAppWarden::mnuToolsTipsClick() {
+    const bool on = !mnuToolsTips->Checked();
+    mnuToolsTips->SetChecked(on);
+    QPixmap glyph(imgTipsState->Width(), imgTipsState->Height());
+    glyph.fill(Qt::transparent);
+    {
+        QPainter p(&glyph);
+        p.drawPixmap(0, 0, imgTipsState->Bitmap(on ? 0 : 1));
+    }
+    btnTipsToggle->SetGlyph(glyph);
+}
+
+void TfrmAppWarden::mnuPopAddClick() {
+    if (PermsApply.ModeActive()) {
+        MessageDlg("Already in accounts adjust mode.", mtInformation, {mbOK}, 0);
+        return;
+    }
+    // Choosing the accounts needs the account picker, which this build does not hold yet.
+}
+
+void TfrmAppWarden::mnuPopDeleteClick() {
+    if (IsAccountNode(treItems->Selected())) DeleteNodeAccount(treItems);
+}
+
+// Runs the item tree's mouse-down handler as a left click at the text of node: on an item line
+// this applies the running mode to the item.
+void TfrmAppWarden::ClickNode(TTreeNode* node, QObject* /*Sender*/) {
+    if (!node) return;
+    treItems->SetSelected(node);
+    const QRect rect = node->DisplayRect(true);
+    treItemsMouseDown(mbLeft, 0, rect.left(), rect.top());
+}
+
+void TfrmAppWarden::DeleteNodeAccount(QObject* Sender) {
+    if (PermsApply.ModeActive()) {
+        MessageDlg("Already in accounts adjust mode.", mtInformation, {mbOK}, 0);
+        return;
+    }
+    TTreeNode* account = treItems->Selected();
+    if (!account) return;
+    PermsApply.SetModeFlags(true, false);
+    lbxNames->Clear();
+    lbxNames->Add(account->Text());
+    ClickNode(account->Parent(), Sender);
+    lbxNames->Clear();
+    PermsApply.SetModeFlags(false, false);
+}
+
+// ---- tree and grid events ----------------------------------------------------------------------
+
+void TfrmAppWarden::treShellChange(TTreeNode* Node) {
+    if (FDestroying) return;
+    SetBusyCursor(true);
+    btnUndo->setEnabled(false);
+    FCurrentDir.clear();
+    NodePath(treShell->Selected(), FCurrentDir);
+    FillItemTree(Node, *treItems, FSortByExt);
+    FillGrid(*treItems, *stgPerms, FCurrentDir);
+    if (FShellStatusBar) SetStatus(std::to_string(treItems->Items().Count()) + " Items(s).");
+    FTreeEventPending = false;
+    SetBusyCursor(false);
+}
+
+void TfrmAppWarden::treShellAddDir(const std::string& Path, bool& DoAdd) {
+    char drives[500] = {};
+    GetLogicalDriveStringsA(sizeof drives, drives);
+    DoAdd = false;
+    if (Path.empty()) return;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(Path[0])));
+    for (const char* entry = drives; *entry; entry += std::strlen(entry) + 1) {
+        if (static_cast<char>(std::toupper(static_cast<unsigned char>(entry[0]))) != letter)
+            continue;
+        DoAdd = true;
+        // The drive strings come in lower case and the tree's roots in upper case: a root is
+        // recognised whatever the case of its letter, else no drive would ever be tested.
+        if (UpperAscii(Path) == UpperAscii(entry)) {
+            std::u16string root(Path.begin(), Path.end());
+            try {
+                accPermsCtrl->SetPathName(root, true);
+            } catch (const EOleSysError& e) {
+                const std::int32_t error = AclErrorNumber(e);
+                if (error == 1003 || error == 1008) DoAdd = false;
+            }
+        }
+        break;
+    }
+}
+
+void TfrmAppWarden::treItemsExpanding(TTreeNode* Node, bool& AllowExpansion) {
+    SetBusyCursor(true);
+    FTreeEventPending = true;
+    if (Node->Count() == 0 && Node != treItems->Items().GetFirstNode())
+        LoadAccounts(Node, *treItems, *accPermsCtrl);
+    SetBusyCursor(false);
+    AllowExpansion = true;
+}
+
+// Expanded and collapsed: the grid's rows follow the lines now visible.
+void TfrmAppWarden::treItemsEntryChanged(TTreeNode* Node) {
+    SetBusyCursor(true);
+    FTreeEventPending = true;
+    if (Node->Data()) FillGrid(*treItems, *stgPerms, FCurrentDir);
+    SetBusyCursor(false);
+}
+
+void TfrmAppWarden::treItemsExpanded(TTreeNode* Node) { treItemsEntryChanged(Node); }
+
+void TfrmAppWarden::treItemsCollapsed(TTreeNode* Node) { treItemsEntryChanged(Node); }
+
+void TfrmAppWarden::treItemsScroll() { FillGrid(*treItems, *stgPerms, FCurrentDir); }
+
+void TfrmAppWarden::pnlItemsResize() {
+    PageRows(*treItems);
+    FillGrid(*treItems, *stgPerms, FCurrentDir);
+}
+
+void TfrmAppWarden::treItemsKeyUp(int& Key, TShiftState /*Shift*/) {
+    // The forms library hands the tree's key events on with Qt's key codes; the platform's virtual
+    // key of Delete is taken as well.
+    constexpr int VK_DELETE = 46;
+    const bool del = Key == VK_DELETE || Key == Qt::Key_Delete;
+    if (del && IsAccountNode(treItems->Selected())) DeleteNodeAccount(treItems);
+}
+
+void TfrmAppWarden::treItemsMouseDown(TMouseButton Button, TShiftState /*Shift*/, int X, int Y) {
+    if (Button != mbLeft) return;
+    if (TTreeNode* node = treItems->GetNodeAt(X, Y)) {
+        if (PermsApply.ModeActive() && node->ImageIndex() < 7 && !FTreeEventPending) {
+            AdjustNodeAccounts(node);
+        } else {
+            if (node != FLastClickedNode) FMarkGroup = 0;
+            FLastClickedNode = node;
+            SelectMarkGroup(*stgPerms, 0, Y + imgItemIcons->Height(), FMarkGroup);
+        }
+    }
+    SetBusyCursor(false);
+    FTreeEventPending = false;
+}
+
+void TfrmAppWarden::AdjustNodeAccounts(TTreeNode* Node) {
+    SetBusyCursor(true);
+    const bool is_dir = Node->ImageIndex() < 3;
+    std::string path;
+    NodePath(treShell->Selected(), path);
+    path += "\\" + Node->Text();
+    const bool add = PermsApply.ModeAdd();
+    const int count = PermsApply.ApplyModeToPath(add, *accPermsCtrl, path, is_dir);
+    treItems->Items().BeginUpdate();
+    const bool expanded = Node->Expanded();
+    if (expanded) Node->Collapse(false);
+    ReleaseChildren(*treItems, Node);
+    Node->SetHasChildren(true);
+    if (expanded) Node->Expand(true);
+    treItems->Items().EndUpdate();
+    FillGrid(*treItems, *stgPerms, FCurrentDir);
+    SetStatus(std::to_string(count) +
+              (add ? " account permission(s) added/amended to " : " account permission(s) deleted from ") +
+              path);
+    SetBusyCursor(false);
+}
+
+void TfrmAppWarden::stgPermsDrawCell(int ACol, int ARow, const QRect& Rect,
+                                     TGridDrawState /*State*/) {
+    TNodeInfo* record = RowRecord(*stgPerms, ARow);
+    if (!record || ACol == 0) return;
+    const TNodeInfo* header = RowHeaderRecord(*stgPerms, ARow);
+    const bool file_part = header && header->Kind == 9;
+    QPainter* canvas = stgPerms->Canvas();
+    if (!canvas) return;
+    if (record->Kind > 9 && (ACol >= 2 || file_part)) {
+        canvas->save();
+        QFont font = canvas->font();
+        font.setBold(true);
+        canvas->setFont(font);
+        canvas->setClipRect(Rect);
+        canvas->fillRect(Rect, canvas->background());
+        canvas->drawText(QRect(Rect.left(), Rect.top() + 2, Rect.width(), Rect.height() - 2),
+                         Qt::AlignHCenter | Qt::AlignTop,
+                         QString::fromStdString(stgPerms->Cells(ACol, ARow)));
+        canvas->restore();
+    } else {
+        canvas->fillRect(Rect, ColorToQColor(clBtnFace));
+    }
+}
+
+void TfrmAppWarden::stgPermsDblClick() {
+    const TGridRect sel = stgPerms->Selection();
+    AdjustPermsSetting(stgPerms->Cells(sel.Left, sel.Top) == "X" ? btnUnset : btnSet);
+}
+
+void TfrmAppWarden::stgPermsMouseDown(TMouseButton Button, TShiftState /*Shift*/, int X, int Y) {
+    if (Button != mbRight && Y <= stgPerms->DefaultRowHeight()) SelectColumn(*stgPerms, X, Y);
+}
+
+void TfrmAppWarden::stgPermsMouseMove(TShiftState /*Shift*/, int X, int Y) {
+    int col = -1, row = -1;
+    stgPerms->MouseToCell(X, Y, col, row);
+    if (!TipsOn() || col < 0 || row < 0) {
+        stgPerms->setToolTip(QString());
+        return;
+    }
+    std::string hint;
+    if (row == 0) {
+        hint = GridColumnNames[static_cast<std::size_t>(col)];
+    } else {
+        const int item_row = FindParentRow(*stgPerms, row, 7);
+        hint = RowItemKey(*stgPerms, item_row);
+        if (item_row != row) hint += "\r\n - " + stgPerms->Cells(0, row);
+    }
+    stgPerms->setToolTip(QString::fromStdString(hint));
+}
+
+// ---- snapshot, library and help commands -------------------------------------------------------
+
+void TfrmAppWarden::CreateSnapshot() {
+    // Needs the snapshot dialog, not part of this build yet.
+}
+
+void TfrmAppWarden::ApplySnapshot() {
+    // Needs the snapshot dialog, not part of this build yet.
+}
+
+void TfrmAppWarden::btnSnapParaClick() {
+    // Needs the parameters dialog, not part of this build yet.
+}
+
+void TfrmAppWarden::btnLibraryCreateClick() {
+    // Needs the question dialog and the library window, not part of this build yet.
+}
+
+void TfrmAppWarden::btnLibraryOpenClick() {
+    // Needs the library window, not part of this build yet.
+}
+
+void TfrmAppWarden::mnuHelpContentsClick() {
+    Application->SetHelpFile(kHelpFile);
+    Application->HelpCommand(HELP_FINDER, 0);
+}
+
+void TfrmAppWarden::mnuHelpKeywordClick() {
+    Application->SetHelpFile(kHelpFile);
+    static const char kMacro[] = "Search()";
+    Application->HelpCommand(HELP_COMMAND, reinterpret_cast<std::uintptr_t>(kMacro));
+}
+
+void TfrmAppWarden::mnuHelpSearchClick() {
+    Application->SetHelpFile(kHelpFile);
+    static const char kMacro[] = "Find()";
+    Application->HelpCommand(HELP_COMMAND, reinterpret_cast<std::uintptr_t>(kMacro));
+}
+
+void TfrmAppWarden::btnHelpClick() {
+    Application->SetHelpFile(kHelpFile);
+    Application->HelpContext(310);
+}
+
+void TfrmAppWarden::mnuHelpAboutClick() {
+    frmSplash = new TfrmSplash(nullptr);
+    try {
+        frmSplash->FormView(true, "Brackwell. Version 1.0.1");
+        frmSplash->repaint();
+        frmSplash->ShowModal();
+    } catch (...) {
+        delete frmSplash;
+        frmSplash = nullptr;
+        throw;
+    }
+    delete frmSplash;
+    frmSplash = nullptr;
+}
