@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "rtl/sysutils.h"
+#include "toolbar97/toolbar97.h"
 #include "warden/ask.h"
 
 TfrmLibrary* frmLibrary = nullptr;

@@ -19,6 +19,7 @@
 #include "gui_test_support.h"
 #include "roster_link.h"
 #include "support/account_world.h"
+#include "toolbar97/toolbar97.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "warden/ask.h"

@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "toolbar97/toolbar97.h"
 #include "vcl/com_ctrls.h"
 #include "vcl/dialogs.h"
 #include "vcl/ext_ctrls.h"
@@ -21,6 +20,12 @@
 #include "vcl/menus.h"
 #include "vcl/std_ctrls.h"
 #include "warden/library_edit.h"
+
+// The toolbar header is included by the source only: it is read once per file.
+class TDock97;
+class TToolbar97;
+class TToolbarButton97;
+class TToolbarSep97;
 
 class TfrmLibrary final : public TForm {
   public:

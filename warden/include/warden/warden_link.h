@@ -4,9 +4,10 @@
 // it through this interface rather than through the window itself: the computer name and
 // "\\" + that name (the globals LocalComputerName and LocalServerName), the item image list
 // imgItemIcons, and the account-list routines AddBuiltins, FillAccountList and AddDescriptions.
-// The Warden window installs its link with SetWardenLink before the dialogs are created and
-// keeps it alive while they live; the dialogs never own it. No link installed is a programming
-// error: the dialogs then raise Exception when they need it.
+// Unless another link is installed, WardenLink is the Warden window's own (its globals,
+// frmAppWarden's imgItemIcons, the FileUtils routines). SetWardenLink installs another one (tests
+// do, to run the dialogs without the window); the caller keeps it alive while it is installed,
+// and SetWardenLink(nullptr) goes back to the window's.
 #pragma once
 
 #include <string>
@@ -33,5 +34,5 @@ class IWardenLink {
 };
 
 void SetWardenLink(IWardenLink* Link);
-// The installed link; raises Exception when none is.
+// The installed link, or the Warden window's.
 IWardenLink& WardenLink();
