@@ -5,12 +5,33 @@
 #include "vcl/grids.h"
 #include "vcl/resources.h"
 #include "vcl/std_ctrls.h"
+#include "win/security.h"
 
 std::string ModeNameLine(std::string_view Name, std::string_view DomainColumn,
-                         std::string_view LocalComputerName) {
-    const std::string_view domain =
-        (DomainColumn.empty() || DomainColumn == LocalComputerName) ? "Builtin" : DomainColumn;
-    return std::string(domain) + "\\" + std::string(Name);
+                         std::string_view LocalComputerName,
+                         const std::optional<std::string>& LocalDomain) {
+    if (!DomainColumn.empty() && DomainColumn != LocalComputerName)
+        return std::string(DomainColumn) + "\\" + std::string(Name);
+    // "Builtin\name" names no account of this computer when it is a user, a group of the
+    // computer or a well-known account, and the control looks a domain form up as given: write
+    // the name as the control gives it for the entries, so adding writes it and deleting finds it.
+    if (LocalDomain) {
+        return LocalDomain->empty() ? std::string(Name)
+                                    : *LocalDomain + "\\" + std::string(Name);
+    }
+    return "Builtin\\" + std::string(Name);
+}
+
+std::optional<std::string> LocalAccountDomain(std::string_view Name) {
+    const std::string bare(Name);
+    BYTE sid[256];
+    char domain[256];
+    DWORD sid_size = 255;
+    DWORD domain_size = 255;
+    SID_NAME_USE use = SidTypeUnknown;
+    if (!LookupAccountNameA(nullptr, bare.c_str(), sid, &sid_size, domain, &domain_size, &use))
+        return std::nullopt;
+    return std::string(domain);
 }
 
 std::string ModeNamesCaption(bool Add) {
@@ -36,7 +57,10 @@ void TPermsApply::FillModeNames() {
     for (int i = 0; i < items.Count(); ++i) {
         const TListItem* item = items.Item(i);
         const std::string domain = item->SubItems().empty() ? std::string() : item->SubItems()[0];
-        panel_.lbxNames->Add(ModeNameLine(item->Caption(), domain, local_computer_));
+        const bool local = domain.empty() || domain == local_computer_;
+        panel_.lbxNames->Add(ModeNameLine(item->Caption(), domain, local_computer_,
+                                          local ? LocalAccountDomain(item->Caption())
+                                                : std::optional<std::string>()));
     }
 }
 

@@ -5,9 +5,9 @@
 
 #include "engine/perms_convert.h"
 #include "rtl/string_list.h"
+#include "shell/form_utils.h"
 #include "vcl/com_ctrls.h"
 #include "vcl/dialogs.h"
-#include "vcl/forms.h"
 #include "warden/file_utils.h"
 #include "warden/tree_utils.h"
 
@@ -24,10 +24,6 @@ class PageContextHolder final : public QObject {
 
 PageContextHolder* Holder(const TStringGrid& grid) {
     return grid.findChild<PageContextHolder*>(kContextName, Qt::FindDirectChildrenOnly);
-}
-
-void Busy(bool on) {
-    if (Screen) Screen->SetCursor(on ? crHourGlass : crDefault);
 }
 
 std::string MarksOf(const TStringGrid& grid, int row) {
@@ -202,7 +198,7 @@ void AddNodeRow(TTreeNode* Node, TStringGrid& Grid, int Row, const std::string& 
 
 void FillGrid(TTreeView& Tree, TStringGrid& Grid, const std::string& CurrentDir) {
     if (Tree.isHidden()) return;
-    Busy(true);
+    SetBusyCursor(true);
     const std::vector<TTreeNode*> page = PageNodes(Tree);
     const int count = static_cast<int>(page.size());
     Grid.SetRowCount(count + 1);
@@ -235,7 +231,7 @@ void FillGrid(TTreeView& Tree, TStringGrid& Grid, const std::string& CurrentDir)
         AddNodeRow(node, Grid, i + 1, root ? std::string() : CurrentDir + "\\");
     }
     Grid.update();
-    Busy(false);
+    SetBusyCursor(false);
 }
 
 void SetExclusiveMark(TStringGrid& Grid, int Row, int Column, const std::string& Mark) {

@@ -29,6 +29,7 @@ void ReleaseBelow(QTreeWidgetItem* item) {
         QTreeWidgetItem* child = item->child(i);
         ReleaseBelow(child);
         if (TNodeInfo* record = NodeRecord(child)) record->Release();
+        static_cast<TTreeNode*>(child)->SetData(nullptr);
     }
 }
 

@@ -209,7 +209,11 @@ void TfrmAppWarden::pnlItemsResize() {
 }
 
 void TfrmAppWarden::treItemsKeyUp(int& Key, TShiftState /*Shift*/) {
-    if (Key == 46 && IsAccountNode(treItems->Selected())) DeleteNodeAccount(treItems);
+    // The forms library hands the tree's key events on with Qt's key codes; the platform's virtual
+    // key of Delete is taken as well.
+    constexpr int VK_DELETE = 46;
+    const bool del = Key == VK_DELETE || Key == Qt::Key_Delete;
+    if (del && IsAccountNode(treItems->Selected())) DeleteNodeAccount(treItems);
 }
 
 void TfrmAppWarden::treItemsMouseDown(TMouseButton Button, TShiftState /*Shift*/, int X, int Y) {

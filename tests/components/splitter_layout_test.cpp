@@ -45,6 +45,10 @@ TEST(SplitterLayout, BarHalvesForEachThickness) {
     }
     layout.SetThickness(0);
     EXPECT_EQ(layout.Thickness, 1);
+    layout.SetThickness(256);  // 0 in the property's 8 bits: no bar of no thickness either
+    EXPECT_EQ(layout.Thickness, 1);
+    layout.SetThickness(255);
+    EXPECT_EQ(layout.Thickness, 255);
 }
 
 TEST(SplitterLayout, PanesLeaveAGapOfTheBarsThicknessBetweenThem) {

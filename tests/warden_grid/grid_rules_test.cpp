@@ -196,17 +196,24 @@ TEST(Page, LinesAndRange) {
 }
 
 TEST(AccountsMode, NameLinesAndCaptions) {
+    const std::optional<std::string> unknown;
     struct Case {
         const char* name;
         const char* domain;
+        std::optional<std::string> local_domain;
         const char* line;
     } cases[] = {
-        {"Everyone", "", "Builtin\\Everyone"},
-        {"alice", "PC", "Builtin\\alice"},
-        {"alice", "pc", "pc\\alice"},
-        {"Staff", "CORP", "CORP\\Staff"},
+        {"Everyone", "", std::string(), "Everyone"},
+        {"SYSTEM", "", std::string("NT AUTHORITY"), "NT AUTHORITY\\SYSTEM"},
+        {"alice", "PC", std::string("PC"), "PC\\alice"},
+        {"Administrators", "PC", std::string("BUILTIN"), "BUILTIN\\Administrators"},
+        {"gone", "PC", unknown, "Builtin\\gone"},
+        {"ghost", "", unknown, "Builtin\\ghost"},
+        {"alice", "pc", std::string("PC"), "pc\\alice"},  // another case: another domain
+        {"Staff", "CORP", std::string("X"), "CORP\\Staff"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ModeNameLine(c.name, c.domain, "PC"), c.line);
+    for (const Case& c : cases)
+        EXPECT_EQ(ModeNameLine(c.name, c.domain, "PC", c.local_domain), c.line) << c.name;
     EXPECT_EQ(ModeNamesCaption(true), "Accounts being Added:");
     EXPECT_EQ(ModeNamesCaption(false), "Accounts being Deleted:");
     EXPECT_EQ(ModeEndCaption(true), "Stop Adding");

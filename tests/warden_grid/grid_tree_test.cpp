@@ -352,6 +352,32 @@ TEST_F(GridTreeTest, APageThatStartsBelowItsItemWritesToThatItem) {
     SaveScreenshot(window_.get(), "warden_grid_scrolled_page");
 }
 
+TEST_F(GridTreeTest, AnAccountWithoutAnEntryAnyMoreIsNotWritten) {
+    Fill();
+    Expand(Child(Root(), "a.txt"));
+    Refill();
+    const int bob = RowOf(Account("bob"));
+    ASSERT_EQ(workertest::WriteDacl(Nt("data/a.txt"), {{0, 0, kFullControl, Sid("carol")}}), 0u);
+    grid_->SetSelection({2, bob, 2, bob});
+    EXPECT_TRUE(ApplySelection(*grid_, *entries_, "X"));
+    EXPECT_EQ(Stored(Nt("data\\a.txt"), false, Account("carol")), 0x40u);
+    EXPECT_EQ(Stored(Nt("data\\a.txt"), false, Account("bob")), std::nullopt);
+    EXPECT_TRUE(TDialogHook::Shown().empty());
+}
+
+TEST_F(GridTreeTest, AVanishedDirectoryStillGetsItsHeaders) {
+    Fill();
+    TTreeNode* sub = Child(Root(), "sub");
+    ASSERT_EQ(::rmdir(Linux("data/sub").c_str()), 0);
+    Expand(sub);
+    ASSERT_EQ(TDialogHook::Shown().size(), 1u);
+    EXPECT_EQ(TDialogHook::Shown()[0].text, "This file system does not support security.");
+    ASSERT_EQ(sub->Count(), 2);
+    EXPECT_EQ(sub->Item(0)->Text(), "Directory Access");
+    EXPECT_EQ(sub->Item(1)->Text(), "File Access");
+    EXPECT_EQ(sub->Item(0)->Count(), 0);
+}
+
 TEST_F(GridTreeTest, ClicksSelectMarkGroupsAndTitlesSelectColumns) {
     Fill();
     Expand(Child(Root(), "a.txt"));
@@ -438,9 +464,17 @@ TEST_F(GridTreeTest, AccountsModeShowsItsPanelAndAppliesToClickedItems) {
     EXPECT_EQ(names_label->Caption(), "Accounts being Added:");
     EXPECT_EQ(end->Caption(), "Stop Adding");
     EXPECT_EQ(ControlCursor(tree_), 1);
-    EXPECT_EQ(mode.Names(), (std::vector<std::string>{"Builtin\\alice", "CORP\\Staff",
-                                                      "Builtin\\Everyone"}));
+    // Local and well-known accounts are named as the control names their entries.
+    EXPECT_EQ(mode.Names(), (std::vector<std::string>{Account("alice"), "CORP\\Staff",
+                                                      "Everyone"}));
     EXPECT_EQ(mode.ModeRights(), 0x05u);
+    names->Delete(1);  // no domain CORP on this machine
+    // b.exe has Everyone from its folder: found by its name, kept without overwrite.
+    EXPECT_EQ(mode.ApplyModeToPath(true, *entries_, Nt("data\\b.exe"), false), 1);
+    EXPECT_EQ(Stored(Nt("data\\b.exe"), false, Account("alice")), 0x05u);
+    EXPECT_EQ(Stored(Nt("data\\b.exe"), false, "Everyone"), 0x40u);
+    EXPECT_EQ(mode.ApplyModeToPath(false, *entries_, Nt("data\\b.exe"), false), 2);
+    EXPECT_EQ(Stored(Nt("data\\b.exe"), false, "Everyone"), std::nullopt);
 
     // The names as the control knows them apply; the others fail the change with its message.
     names->Clear();

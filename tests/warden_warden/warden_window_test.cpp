@@ -253,6 +253,71 @@ TEST_F(WardenWindow, SetUnsetAndUndoWriteThroughTheControlAndReadBackFromTheDesc
     EXPECT_TRUE(TDialogHook::Shown().empty());
 }
 
+TEST_F(WardenWindow, ClicksOnALineStepThroughItsMarkGroupsAndTheTitleRowSelectsAColumn) {
+    Attach();
+    w_->treShell->GoToPath("T:\\data");
+    ItemNode("report.txt")->Expand(false);
+    Settle();
+    const int row = RowOf(Account("alice"));
+    ASSERT_GT(row, 0);
+    QWidget* viewport = w_->treItems->viewport();
+    auto click = [&](const std::string& text, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(viewport, button, {}, ItemNode(text)->DisplayRect(true).center());
+        return w_->stgPerms->Selection();
+    };
+    // NS, then R to TO, then ALL, then NS again; another line starts again at NS.
+    EXPECT_EQ(click(Account("alice")), (TGridRect{1, row, 1, row}));
+    EXPECT_EQ(click(Account("alice")), (TGridRect{2, row, 7, row}));
+    EXPECT_EQ(click(Account("alice")), (TGridRect{8, row, 8, row}));
+    EXPECT_EQ(click(Account("alice")), (TGridRect{1, row, 1, row}));
+    EXPECT_EQ(click(Account("alice")), (TGridRect{2, row, 7, row}));
+    // An item line selects nothing; a right click neither.
+    const TGridRect before = w_->stgPerms->Selection();
+    EXPECT_EQ(click("report.txt"), before);
+    EXPECT_EQ(click(Account("alice"), Qt::RightButton), before);
+    EXPECT_EQ(click(Account("alice")), (TGridRect{1, row, 1, row}));
+    // A press in the title row selects that column over every row.
+    const QRect title = w_->stgPerms->CellRect(4, 0);
+    QTest::mouseClick(w_->stgPerms, Qt::LeftButton, {}, title.center());
+    EXPECT_EQ(w_->stgPerms->Selection(), (TGridRect{4, 1, 4, w_->stgPerms->RowCount() - 1}));
+
+    // Tips: a title names its column, an account row its item and itself.
+    w_->stgPermsMouseMove(0, title.center().x(), title.center().y());
+    EXPECT_EQ(w_->stgPerms->toolTip().toStdString(), "Execute");
+    const QRect mark = w_->stgPerms->CellRect(2, row);
+    w_->stgPermsMouseMove(0, mark.center().x(), mark.center().y());
+    EXPECT_EQ(w_->stgPerms->toolTip().toStdString(),
+              "T:\\data\\report.txt\r\n - " + Account("alice"));
+    w_->mnuToolsTipsClick();
+    w_->stgPermsMouseMove(0, mark.center().x(), mark.center().y());
+    EXPECT_TRUE(w_->stgPerms->toolTip().isEmpty());
+}
+
+TEST_F(WardenWindow, TheDeleteKeyOnAFilesAccountRemovesItsEntryFromTheDescriptor) {
+    ASSERT_EQ(WriteDacl(Nt("data\\report.txt"),
+                        {{0, 0, 0x1200A9, Sid("alice")}, {0, 0, 0x1F01FF, Sid("bob")}}),
+              0u);
+    Attach();
+    w_->treShell->GoToPath("T:\\data");
+    ItemNode("report.txt")->Expand(false);
+    Settle();
+    ASSERT_NE(ItemNode(Account("bob")), nullptr);
+    // The user clicks the account line, then presses Delete.
+    QTest::mouseClick(w_->treItems->viewport(), Qt::LeftButton, {},
+                      ItemNode(Account("alice"))->DisplayRect(true).center());
+    ASSERT_EQ(w_->treItems->Selected(), ItemNode(Account("alice")));
+    QTest::keyClick(w_->treItems, Qt::Key_Delete);
+    Settle();
+    const std::vector<Ace> left = ReadDacl(Nt("data\\report.txt"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].sid, Sid("bob"));
+    EXPECT_EQ(status_->SimpleText(),
+              "1 account permission(s) deleted from T:\\data\\report.txt");
+    EXPECT_EQ(ItemNode(Account("alice")), nullptr) << "the file's accounts are read anew";
+    EXPECT_FALSE(w_->PermsApply.ModeActive());
+    EXPECT_EQ(w_->lbxNames->Count(), 0);
+}
+
 TEST_F(WardenWindow, SetAndUnsetRefuseSelectionsMixingNoneSpecifiedOrAllWithOtherMarks) {
     struct Case {
         TGridRect sel;

@@ -66,8 +66,10 @@ class TSplitterLayout {
     int SumPaneSizes(int n) const;  // S(0) + ... + S(n); 0 for n < 0
     int GetMinPaneSize(int i) const;
 
+    // The thickness is 8 bits wide; a value that comes to 0 in them is stored as 1.
     void SetThickness(int thickness) {
-        Thickness = static_cast<std::uint8_t>(thickness == 0 ? 1 : thickness);
+        auto stored = static_cast<std::uint8_t>(thickness);
+        Thickness = stored == 0 ? 1 : stored;
     }
     std::vector<TPaneBounds> AlignPanes() const;
     void FitLastPane();

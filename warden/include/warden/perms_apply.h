@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,10 +49,17 @@ struct TModePanel {
     std::function<void()> ClearStatus;  // TfrmAppWarden.ClearStatus
 };
 
-// The names-list line of a chosen account: domain column + "\" + name; an empty domain column,
-// or one equal to LocalComputerName exactly, becomes "Builtin".
+// The names-list line of a chosen account: domain column + "\" + name. An account of the local
+// computer or a well-known one (domain column equal to LocalComputerName exactly, or empty) is
+// written as the control names its entries, from LocalDomain, the domain that the local lookup of
+// the bare name gave: "Everyone", "PC\alice", "BUILTIN\Administrators". Only when that lookup
+// found nothing is it "Builtin\" + name.
 std::string ModeNameLine(std::string_view Name, std::string_view DomainColumn,
-                         std::string_view LocalComputerName);
+                         std::string_view LocalComputerName,
+                         const std::optional<std::string>& LocalDomain);
+// The domain of a bare account name as the local computer resolves it ("" for a well-known
+// group such as Everyone); nothing when it is unknown.
+std::optional<std::string> LocalAccountDomain(std::string_view Name);
 // "Accounts being Added:" / "Accounts being Deleted:".
 std::string ModeNamesCaption(bool Add);
 // "Stop Adding" / "Stop Deleting".
