@@ -128,7 +128,8 @@ bool WellKnownName(const TBuiltinAccount& Row, std::string& Name) {
     DWORD name_size = 255;
     DWORD domain_size = 255;
     SID_NAME_USE use = SidTypeUnknown;
-    const BOOL found = LookupAccountSidA(nullptr, sid, name, &name_size, domain, &domain_size, &use);
+    const BOOL found =
+        LookupAccountSidA(nullptr, sid, name, &name_size, domain, &domain_size, &use);
     FreeSid(sid);
     if (!found) return false;
     Name = name;

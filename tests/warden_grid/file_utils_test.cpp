@@ -1,8 +1,9 @@
 // Item kinds, directory listings, account kinds and lists, and the accounts mode's write, over real
 // files of drive T:, the real account database and the registered control.
-#include <sys/stat.h>
+#include "warden/file_utils.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -11,7 +12,6 @@
 #include "support/account_world.h"
 #include "vcl/dialogs.h"
 #include "vcl/std_ctrls.h"
-#include "warden/file_utils.h"
 #include "worker_fixture.h"
 
 namespace {
@@ -121,7 +121,7 @@ TEST_F(FileUtilsTest, WellKnownAccountsWithDescriptions) {
 TEST_F(FileUtilsTest, ReadsEntriesOfAnObject) {
     MakeFile("f.txt");
     ASSERT_EQ(workertest::WriteDacl(Nt("f.txt"), {{0, 0, workertest::kFullControl, Sid("bob")},
-                                                   {0, 0, workertest::kFullControl, "S-1-1-0"}}),
+                                                  {0, 0, workertest::kFullControl, "S-1-1-0"}}),
               0u);
     const std::vector<Entry> entries = Stored(Nt("f.txt"), false);
     ASSERT_EQ(entries.size(), 2u);
