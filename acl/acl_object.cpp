@@ -130,7 +130,13 @@ BOOL LookupSidName(PSID sid, std::string& name) {
     SID_NAME_USE use = SidTypeUnknown;
     if (!LookupAccountSidA(nullptr, sid, account, &accountSize, domain, &domainSize, &use))
         return FALSE;
-    name = domain[0] ? std::string(domain) + "\\" + account : std::string(account);
+    // Built in place: this runs once per ACE of every load.
+    name.clear();
+    if (domain[0]) {
+        name.reserve(domainSize + 1 + accountSize);
+        name.append(domain, domainSize).append(1, '\\');
+    }
+    name.append(account, accountSize);
     return TRUE;
 }
 

@@ -128,7 +128,8 @@ bool WellKnownName(const TBuiltinAccount& Row, std::string& Name) {
     DWORD name_size = 255;
     DWORD domain_size = 255;
     SID_NAME_USE use = SidTypeUnknown;
-    const BOOL found = LookupAccountSidA(nullptr, sid, name, &name_size, domain, &domain_size, &use);
+    const BOOL found =
+        LookupAccountSidA(nullptr, sid, name, &name_size, domain, &domain_size, &use);
     FreeSid(sid);
     if (!found) return false;
     Name = name;
@@ -189,8 +190,10 @@ std::optional<std::string> AccountComment(std::int32_t Kind, const std::u16strin
             return std::nullopt;
     }
     if (!buffer) return std::nullopt;
-    // The three records start alike: the name, then the comment.
-    const LPWSTR comment = reinterpret_cast<GROUP_INFO_1*>(buffer)->grpi1_comment;
+    LPWSTR comment = nullptr;
+    if (Kind == 11) comment = reinterpret_cast<GROUP_INFO_1*>(buffer)->grpi1_comment;
+    if (Kind == 12) comment = reinterpret_cast<LOCALGROUP_INFO_1*>(buffer)->lgrpi1_comment;
+    if (Kind == 13) comment = reinterpret_cast<USER_INFO_10*>(buffer)->usri10_comment;
     std::string text = comment ? winplat::Utf16ToUtf8(comment) : std::string();
     NetApiBufferFree(buffer);
     return text;

@@ -16,8 +16,7 @@ std::string ModeNameLine(std::string_view Name, std::string_view DomainColumn,
     // computer or a well-known account, and the control looks a domain form up as given: write
     // the name as the control gives it for the entries, so adding writes it and deleting finds it.
     if (LocalDomain) {
-        return LocalDomain->empty() ? std::string(Name)
-                                    : *LocalDomain + "\\" + std::string(Name);
+        return LocalDomain->empty() ? std::string(Name) : *LocalDomain + "\\" + std::string(Name);
     }
     return "Builtin\\" + std::string(Name);
 }
@@ -58,9 +57,9 @@ void TPermsApply::FillModeNames() {
         const TListItem* item = items.Item(i);
         const std::string domain = item->SubItems().empty() ? std::string() : item->SubItems()[0];
         const bool local = domain.empty() || domain == local_computer_;
-        panel_.lbxNames->Add(ModeNameLine(item->Caption(), domain, local_computer_,
-                                          local ? LocalAccountDomain(item->Caption())
-                                                : std::optional<std::string>()));
+        panel_.lbxNames->Add(ModeNameLine(
+            item->Caption(), domain, local_computer_,
+            local ? LocalAccountDomain(item->Caption()) : std::optional<std::string>()));
     }
 }
 

@@ -180,8 +180,9 @@ void ShowAccountRow(TStringGrid& Grid, TNodeInfo* Record, const TNodeInfo* Heade
         }
     }
     for (int c = 0; c < Grid.ColCount(); ++c) {
-        Grid.SetCells(c, Row, c < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(c)]
-                                                                 : std::string());
+        Grid.SetCells(c, Row,
+                      c < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(c)]
+                                                         : std::string());
         Grid.SetObjects(c, Row, nullptr);
     }
     Grid.SetObjects(0, Row, Record);

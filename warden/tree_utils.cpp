@@ -131,7 +131,8 @@ void SortList(TStringList& List, bool ByExt) {
         TStringList sorted;
         for (int i : order) sorted.AddObject(List.Strings(i), List.Objects(i));
         List.Clear();
-        for (int i = 0; i < sorted.Count(); ++i) List.AddObject(sorted.Strings(i), sorted.Objects(i));
+        for (int i = 0; i < sorted.Count(); ++i)
+            List.AddObject(sorted.Strings(i), sorted.Objects(i));
         return;
     }
     // Account lists are short: the exchange sort as the grid's users know its order.
@@ -246,11 +247,13 @@ void LoadAccounts(TTreeNode* Item, TTreeView& Tree, TAclEntries& Control) {
     }
     SortList(accounts, false);
     if (is_dir) {
+        // Read as constants: the picker's rules declare an array of the same name, and an array
+        // read only as constants is never linked, so the two cannot be taken for each other.
+        constexpr const char* kNames[2] = {AccessTypeNames[0], AccessTypeNames[1]};
+        constexpr std::int32_t kKinds[2] = {AccessTypeKinds[0], AccessTypeKinds[1]};
         TStringList headers;
-        for (int k = 0; k < 2; ++k) {
-            headers.AddObject(AccessTypeNames[k],
-                              new TNodeInfo(AccessTypeKinds[k], AccessTypeKinds[k], 0));
-        }
+        for (int k = 0; k < 2; ++k)
+            headers.AddObject(kNames[k], new TNodeInfo(kKinds[k], kKinds[k], 0));
         AddChildren(Tree, Item, headers, false);
         for (int k = 0; k < Item->Count(); ++k) AddChildren(Tree, Item->Item(k), accounts, false);
     } else {

@@ -94,7 +94,7 @@ BOOL AfxOleUnregisterClass(REFCLSID clsid, LPCSTR progid) {
 
 BOOL AfxOleRegisterTypeLib(HINSTANCE instance, REFGUID libid, LPCSTR file, LPCSTR help_dir) {
     std::string path = file ? std::string(file) : AfxGetModuleFileName(instance);
-    std::u16string wide_path = winplat::utf8_to_utf16(path);
+    std::u16string wide_path = winplat::Utf8ToUtf16(path);
     winplat::ComRef<ITypeLib> lib;
     if (FAILED(LoadTypeLib(wide_path.c_str(), lib.put()))) return FALSE;
     TLIBATTR* attr = nullptr;
@@ -102,7 +102,7 @@ BOOL AfxOleRegisterTypeLib(HINSTANCE instance, REFGUID libid, LPCSTR file, LPCST
     bool same = attr->guid == libid;
     lib->ReleaseTLibAttr(attr);
     if (!same) return FALSE;
-    std::u16string wide_help = winplat::utf8_to_utf16(help_dir ? help_dir : folder_of(path));
+    std::u16string wide_help = winplat::Utf8ToUtf16(help_dir ? help_dir : folder_of(path));
     return SUCCEEDED(RegisterTypeLib(lib.get(), wide_path.c_str(), wide_help.c_str())) ? TRUE
                                                                                         : FALSE;
 }

@@ -182,12 +182,17 @@ std::string parent_of(const std::string& path) {
 // `inherit_dacl` an object without its own descriptor gets the owner and group only (for a write
 // that replaces the DACL anyway, so that a damaged ancestor does not stand in its way).
 DWORD effective_descriptor(const NtPathResolution& where, DescriptorValue& sd, Stored& own_state,
-                           bool inherit_dacl = true) {
+                           bool inherit_dacl = true, bool known_absent = false) {
     // An object with its own descriptor needs nothing of its status, so the attribute is read
     // first and the status only for the others; a failed stat still decides the error, as a
     // missing or unreachable object is that before its attribute is anything.
     Bytes bytes;
-    const DWORD read_error = read_attribute(where.linux_path, own_state, bytes);
+    DWORD read_error = ERROR_SUCCESS;
+    if (known_absent) {
+        own_state = Stored::absent;  // the caller has just read that there is none
+    } else {
+        read_error = read_attribute(where.linux_path, own_state, bytes);
+    }
     if (read_error == ERROR_SUCCESS && own_state == Stored::present) {
         std::optional<DescriptorValue> parsed = descriptor_parse(bytes.data(), bytes.size());
         if (!parsed) return ERROR_INVALID_SECURITY_DESCR;
@@ -308,21 +313,33 @@ DWORD guarded(Body&& body) {
     }
 }
 
-// Most objects are named as they are spelled on disk and carry their own descriptor; then one
-// read at the path taken as written settles the call. Anything else (another spelling, no
-// descriptor, a damaged one, an error) goes the full way, which decides the result exactly as if
-// this had not been tried: an exact name is what the resolution picks first.
-bool read_own_directly(LPCSTR object_name, std::string& path, DescriptorValue& sd) {
-    path = DirectLinuxPath(object_name);
-    if (path.empty()) return false;
+// Most objects are named as they are spelled on disk: then one read at the path taken as
+// written settles whether they carry their own descriptor (`own`, in `sd`) or have none there
+// (`absent`: the object exists at exactly that path, which is what the resolution picks first,
+// and `where` is that resolution). Anything else (another spelling, a damaged descriptor, a
+// volume that cannot keep one, an error) is `none` and goes the full way, which decides the
+// result exactly as if this had not been tried.
+enum class Direct { none, own, absent };
+
+Direct read_directly(LPCSTR object_name, NtPathResolution& where, DescriptorValue& sd) {
+    std::string root;
+    std::string path = DirectLinuxPath(object_name, &root);
+    if (path.empty()) return Direct::none;
     Stored state = Stored::absent;
     Bytes bytes;
-    if (read_attribute(path, state, bytes) != ERROR_SUCCESS || state != Stored::present)
-        return false;
+    if (read_attribute(path, state, bytes) != ERROR_SUCCESS) return Direct::none;
+    if (state == Stored::absent) {
+        where = NtPathResolution{};
+        where.linux_path = std::move(path);
+        where.root = std::move(root);
+        return Direct::absent;
+    }
+    if (state != Stored::present) return Direct::none;
     std::optional<DescriptorValue> parsed = descriptor_parse(bytes.data(), bytes.size());
-    if (!parsed) return false;
+    if (!parsed) return Direct::none;
     sd = std::move(*parsed);
-    return true;
+    where.linux_path = std::move(path);
+    return Direct::own;
 }
 
 DWORD resolve(LPCSTR object_name, NtPathResolution& where) {
@@ -345,13 +362,17 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetNamedSecurityInfoA(
     }
     return guarded([&]() -> DWORD {
         DescriptorValue sd;
-        std::string direct;
         if (object_type == SE_FILE_OBJECT) {
-            if (!read_own_directly(object_name, direct, sd)) {
-                NtPathResolution where;
+            NtPathResolution where;
+            const Direct direct = read_directly(object_name, where, sd);
+            if (direct == Direct::none) {
                 if (DWORD error = resolve(object_name, where)) return error;
+            }
+            if (direct != Direct::own) {
                 Stored state = Stored::absent;
-                if (DWORD error = effective_descriptor(where, sd, state)) return error;
+                if (DWORD error = effective_descriptor(where, sd, state, true,
+                                                       direct == Direct::absent))
+                    return error;
             }
         } else if (object_type == SE_PRINTER) {
             if (DWORD error = printer_descriptor(printer_name(object_name), sd)) return error;
@@ -414,13 +435,18 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(LPSTR object_nam
         DescriptorValue sd;
         NtPathResolution where;
         std::string printer;
-        if (object_type == SE_FILE_OBJECT && read_own_directly(object_name, where.linux_path, sd)) {
+        const Direct direct =
+            object_type == SE_FILE_OBJECT ? read_directly(object_name, where, sd) : Direct::none;
+        if (direct == Direct::own) {
             // The object has its own descriptor at the path as written.
         } else if (object_type == SE_FILE_OBJECT) {
-            if (DWORD error = resolve(object_name, where)) return error;
+            if (direct == Direct::none) {
+                if (DWORD error = resolve(object_name, where)) return error;
+            }
             Stored state = Stored::absent;
-            DWORD error = effective_descriptor(where, sd, state,
-                                               !(security_info & DACL_SECURITY_INFORMATION));
+            DWORD error =
+                effective_descriptor(where, sd, state, !(security_info & DACL_SECURITY_INFORMATION),
+                                     direct == Direct::absent);
             // A damaged descriptor is replaced only by a write that gives every part of it, so
             // that nothing of it is guessed.
             if (error == ERROR_INVALID_SECURITY_DESCR && (security_info & kAllParts) == kAllParts) {

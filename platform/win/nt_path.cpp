@@ -319,7 +319,7 @@ DWORD Win32ErrorFromErrno(int err) {
     }
 }
 
-std::string DirectLinuxPath(std::string_view nt_path) {
+std::string DirectLinuxPath(std::string_view nt_path, std::string* root_out) {
     const ParsedPath parsed = Parse(nt_path);
     if (parsed.error != ERROR_SUCCESS || parsed.unc || parsed.components.empty() ||
         parsed.trailing_separator)
@@ -335,6 +335,7 @@ std::string DirectLinuxPath(std::string_view nt_path) {
         if (full.back() != '/') full += '/';
         full += part;
     }
+    if (root_out != nullptr) *root_out = root;
     return full;
 }
 

@@ -154,7 +154,7 @@ WINPLAT_EXTERN_C WINPLAT_API void WINAPI CoTaskMemFree(LPVOID p) { std::free(p);
 WINPLAT_EXTERN_C WINPLAT_API HRESULT WINAPI CLSIDFromProgID(LPCOLESTR progid, LPCLSID clsid) {
     if (!progid || !clsid) return E_INVALIDARG;
     *clsid = GUID_NULL;
-    std::string name = winplat::utf16_to_utf8(progid);
+    std::string name = winplat::Utf16ToUtf8(progid);
     std::string text;
     if (name.empty() ||
         !winplat::com_registry::read_string(HKEY_CLASSES_ROOT, name + "\\CLSID", nullptr, &text))
@@ -170,7 +170,7 @@ WINPLAT_EXTERN_C WINPLAT_API HRESULT WINAPI ProgIDFromCLSID(REFCLSID clsid, LPOL
             HKEY_CLASSES_ROOT, "CLSID\\" + winplat::guid_to_string(clsid) + "\\ProgID", nullptr,
             &text))
         return REGDB_E_CLASSNOTREG;
-    std::u16string wide = winplat::utf8_to_utf16(text);
+    std::u16string wide = winplat::Utf8ToUtf16(text);
     auto* out = static_cast<LPOLESTR>(CoTaskMemAlloc((wide.size() + 1) * sizeof(OLECHAR)));
     if (!out) return E_OUTOFMEMORY;
     std::char_traits<char16_t>::copy(out, wide.c_str(), wide.size() + 1);

@@ -68,7 +68,7 @@ struct LibRec {
 std::string text_of(const char* s) { return s ? s : ""; }
 
 bool same_name(std::u16string_view a, const std::string& b) {
-    std::string narrow = winplat::utf16_to_utf8(a);
+    std::string narrow = winplat::Utf16ToUtf8(a);
     if (narrow.size() != b.size()) return false;
     for (std::size_t i = 0; i < b.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(narrow[i])) !=
@@ -439,7 +439,7 @@ HRESULT TypeInfo::GetContainingTypeLib(ITypeLib** lib, UINT* index) {
 WINPLAT_EXTERN_C WINPLAT_API HRESULT WINAPI LoadTypeLib(LPCOLESTR file, ITypeLib** lib) {
     if (!file || !lib) return E_INVALIDARG;
     *lib = nullptr;
-    std::string path = winplat::utf16_to_utf8(file);
+    std::string path = winplat::Utf16ToUtf8(file);
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return TYPE_E_CANTLOADLIBRARY;

@@ -132,7 +132,7 @@ WINPLAT_EXTERN_C WINPLAT_API HRESULT WINAPI LoadRegTypeLib(REFGUID libid, WORD m
     std::string path;
     HRESULT hr = registered_path(libid, major, minor, lcid, &path);
     if (FAILED(hr)) return hr;
-    std::u16string wide = winplat::utf8_to_utf16(path);
+    std::u16string wide = winplat::Utf8ToUtf16(path);
     return LoadTypeLib(wide.c_str(), lib);
 }
 
@@ -148,8 +148,8 @@ WINPLAT_EXTERN_C WINPLAT_API HRESULT WINAPI RegisterTypeLib(ITypeLib* lib, LPCOL
     winplat::OleStr name, doc;
     hr = lib->GetDocumentation(-1, name.put(), doc.put(), nullptr, nullptr);
     if (FAILED(hr)) return hr;
-    std::string path = winplat::utf16_to_utf8(full_path);
-    std::string help = help_dir ? winplat::utf16_to_utf8(help_dir) : folder_of(path);
+    std::string path = winplat::Utf16ToUtf8(full_path);
+    std::string help = help_dir ? winplat::Utf16ToUtf8(help_dir) : folder_of(path);
     std::string version = version_text(a.wMajorVerNum, a.wMinorVerNum);
     std::string key = lib_key(a.guid) + "\\" + version;
     std::string title = doc.length() ? doc.utf8() : name.utf8();
@@ -210,7 +210,7 @@ WINPLAT_EXTERN_C WINPLAT_API HRESULT WINAPI UnRegisterTypeLib(REFGUID libid, WOR
     std::string libid_text = winplat::guid_to_string(libid);
     std::vector<std::string> interfaces;
     winplat::ComRef<ITypeLib> lib;
-    std::u16string wide = winplat::utf8_to_utf16(path);
+    std::u16string wide = winplat::Utf8ToUtf16(path);
     if (!path.empty() && SUCCEEDED(LoadTypeLib(wide.c_str(), lib.put()))) {
         for (const GUID& iid : registered_interfaces(lib.get()))
             interfaces.push_back("Interface\\" + winplat::guid_to_string(iid));

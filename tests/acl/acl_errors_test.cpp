@@ -29,7 +29,7 @@ TEST_F(AclErrors, IndexesOutsideTheListAre381) {
               ERROR_SUCCESS);
     Load(file, false);
     const std::vector<Entry> before = Entries();
-    const std::vector<BYTE> stored = StoredDescriptor(Linux("two.txt"));
+    const std::string stored = StoredDescriptor(Linux("two.txt"));
     for (SHORT index : {SHORT{-1}, SHORT{2}, SHORT{-32768}, SHORT{32767}}) {
         SCOPED_TRACE(index);
         const Outcome outcomes[] = {

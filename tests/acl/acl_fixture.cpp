@@ -1,75 +1,22 @@
 #include "acl_fixture.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <fstream>
 #include <ostream>
 
 #include "acl_ids.h"
 #include "machine/accounts.h"
+#include "support/tool_run.h"
 #include "win/kernel.h"
-
-extern char** environ;
 
 namespace acltest {
 
 namespace {
 
-std::vector<BYTE> SidFromText(const std::string& text) {
-    PSID sid = nullptr;
-    if (!ConvertStringSidToSidA(text.c_str(), &sid)) {
-        ADD_FAILURE() << "bad SID " << text;
-        return {};
-    }
-    const auto* b = static_cast<const BYTE*>(sid);
-    std::vector<BYTE> bytes(b, b + GetLengthSid(sid));
-    LocalFree(sid);
-    return bytes;
-}
-
-std::string SidText(PSID sid) {
-    LPSTR text = nullptr;
-    if (!ConvertSidToStringSidA(sid, &text)) return "?";
-    std::string out = text;
-    LocalFree(text);
-    return out;
-}
-
-std::vector<BYTE> MakeAcl(const std::vector<Ace>& aces) {
-    DWORD size = sizeof(ACL);
-    std::vector<std::vector<BYTE>> sids;
-    for (const Ace& ace : aces) {
-        sids.push_back(SidFromText(ace.sid));
-        size += 8 + static_cast<DWORD>(sids.back().size());
-    }
-    std::vector<BYTE> acl(size);
-    EXPECT_TRUE(InitializeAcl(reinterpret_cast<PACL>(acl.data()), size, ACL_REVISION));
-    for (std::size_t i = 0; i < aces.size(); ++i) {
-        const Ace& a = aces[i];
-        BOOL ok = a.type == ACCESS_DENIED_ACE_TYPE
-                      ? AddAccessDeniedAceEx(reinterpret_cast<PACL>(acl.data()), ACL_REVISION,
-                                             a.flags, a.mask, sids[i].data())
-                      : AddAccessAllowedAceEx(reinterpret_cast<PACL>(acl.data()), ACL_REVISION,
-                                              a.flags, a.mask, sids[i].data());
-        EXPECT_TRUE(ok) << "ACE " << i << " error " << GetLastError();
-    }
-    return acl;
-}
-
 void ClearVariant(VARIANT& v) { VariantClear(&v); }
 
 }  // namespace
-
-std::ostream& operator<<(std::ostream& out, const Ace& ace) {
-    return out << "{" << int(ace.type) << ", " << int(ace.flags) << ", 0x" << std::hex << ace.mask
-               << std::dec << ", " << ace.sid << "}";
-}
 
 std::ostream& operator<<(std::ostream& out, const Entry& entry) {
     return out << "{\"" << entry.name << "\", 0x" << std::hex << entry.rights << std::dec << ", \""
@@ -82,75 +29,16 @@ Arg Arg::Text(const std::string& v) { return Arg{VT_BSTR, 0, v}; }
 Arg Arg::Bool(bool v) { return Arg{VT_BOOL, v ? 1 : 0, {}}; }
 
 int RunTool(const std::vector<std::string>& argv, std::string* output) {
-    int pipefd[2];
-    if (pipe(pipefd) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipefd[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipefd[1]);
-    std::string text;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(pipefd[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
-    close(pipefd[0]);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (output) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const testsupport::ToolRun run = testsupport::RunTool(argv);
+    if (output) *output = run.out + run.err;
+    return run.exit_code;
 }
 
 std::string ModulePath() { return BRACKWELL_BIN_DIR "/ACL.OCX"; }
 
-DWORD WriteDacl(const std::string& ntPath, const std::vector<Ace>& aces) {
-    std::vector<BYTE> acl = MakeAcl(aces);
-    return SetNamedSecurityInfoA(const_cast<char*>(ntPath.c_str()), SE_FILE_OBJECT,
-                                 DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                 reinterpret_cast<PACL>(acl.data()), nullptr);
-}
-
 DWORD WriteNullDacl(const std::string& ntPath) {
     return SetNamedSecurityInfoA(const_cast<char*>(ntPath.c_str()), SE_FILE_OBJECT,
                                  DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr);
-}
-
-std::vector<Ace> ReadDacl(const std::string& ntPath, DWORD* error, bool* isNull,
-                          SE_OBJECT_TYPE type) {
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    const DWORD err = GetNamedSecurityInfoA(ntPath.c_str(), type, DACL_SECURITY_INFORMATION,
-                                            nullptr, nullptr, &dacl, nullptr, &sd);
-    if (error) *error = err;
-    std::vector<Ace> aces;
-    if (err != ERROR_SUCCESS) return aces;
-    if (isNull) *isNull = dacl == nullptr;
-    if (dacl) {
-        for (DWORD i = 0; i < dacl->AceCount; ++i) {
-            void* p = nullptr;
-            if (!GetAce(dacl, i, &p)) break;
-            auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(p);
-            aces.push_back(
-                Ace{ace->Header.AceType, ace->Header.AceFlags, ace->Mask, SidText(&ace->SidStart)});
-        }
-    }
-    LocalFree(sd);
-    return aces;
-}
-
-std::vector<BYTE> StoredDescriptor(const std::string& linuxPath) {
-    std::vector<BYTE> value(65536);
-    const ssize_t n = getxattr(linuxPath.c_str(), "user.ntsd", value.data(), value.size());
-    if (n < 0) return {};
-    value.resize(n);
-    return value;
 }
 
 void AclControlTest::SetUp() {
@@ -171,8 +59,8 @@ void AclControlTest::SetUp() {
     ASSERT_EQ(machine::AddUser(corp.id, user, std::nullopt, &made), machine::Status::ok);
     corpBob_ = corp.sid + "-" + std::to_string(made.rid);
 
-    std::string output;
-    ASSERT_EQ(RunTool({BRACKWELL_BIN_DIR "/regsvr", "/s", ModulePath()}, &output), 0) << output;
+    const testsupport::ToolRun reg = testsupport::RegisterAclControl();
+    ASSERT_EQ(reg.exit_code, 0) << reg.out << reg.err;
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     comStarted_ = true;
     ASSERT_EQ(

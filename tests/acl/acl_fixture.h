@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dacl_text.h"
 #include "support/temp_machine.h"
 #include "win/msgbox.h"
 #include "win/ole.h"
@@ -18,14 +19,7 @@
 namespace acltest {
 
 // One ACE in text form: type, flags, mask and the SID as "S-1-...".
-struct Ace {
-    BYTE type;
-    BYTE flags;
-    DWORD mask;
-    std::string sid;
-    friend bool operator==(const Ace&, const Ace&) = default;
-};
-std::ostream& operator<<(std::ostream& out, const Ace& ace);
+using testsupport::Ace;
 
 // One entry of the control as its dispatch members give it.
 struct Entry {
@@ -66,14 +60,13 @@ inline const char* const kEveryone = "S-1-1-0";
 inline const char* const kAdmins = "S-1-5-32-544";
 
 // Descriptors of real files.
-DWORD WriteDacl(const std::string& ntPath, const std::vector<Ace>& aces);
+using testsupport::ReadDacl;
+using testsupport::StoredDescriptor;  // the raw attribute
+using testsupport::WriteDacl;
 DWORD WriteNullDacl(const std::string& ntPath);
-std::vector<Ace> ReadDacl(const std::string& ntPath, DWORD* error = nullptr, bool* isNull = nullptr,
-                          SE_OBJECT_TYPE type = SE_FILE_OBJECT);
 inline std::vector<Ace> ReadPrinterDacl(const std::string& printer) {
     return ReadDacl(printer, nullptr, nullptr, SE_PRINTER);
 }
-std::vector<BYTE> StoredDescriptor(const std::string& linuxPath);  // the raw attribute
 
 class AclControlTest : public ::testing::Test {
   protected:

@@ -242,7 +242,7 @@ TEST(AclRegistration, RegistersCreatesServesAndUnregisters) {
 TEST(AclRegistration, TheTypeLibraryDescribesTheInterface) {
     TempMachine machine;
     winplat::ComRef<ITypeLib> lib;
-    const std::u16string path = winplat::utf8_to_utf16(ModulePath());
+    const std::u16string path = winplat::Utf8ToUtf16(ModulePath());
     ASSERT_EQ(LoadTypeLib(path.c_str(), lib.put()), S_OK);
     TLIBATTR* attr = nullptr;
     ASSERT_EQ(lib->GetLibAttr(&attr), S_OK);

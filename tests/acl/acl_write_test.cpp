@@ -228,7 +228,7 @@ TEST_F(AclWrite, DeletingAnEntryMovesTheOnesBehindItUp) {
 TEST_F(AclWrite, NamesThatHoldNoRightsAreRefusedBeforeAnythingChanges) {
     const std::string dir = MakeDir("refused");
     ASSERT_EQ(WriteDacl(dir, {{0, 3, 0x1200A9, alice_}}), ERROR_SUCCESS);
-    const std::vector<BYTE> stored = StoredDescriptor(Linux("refused"));
+    const std::string stored = StoredDescriptor(Linux("refused"));
     Load(dir, true);
     for (const std::string& name : {std::string("CORP"), std::string("nosuch"), pc_ + "\\",
                                     std::string(""), std::string("CORP\\alice")}) {
@@ -299,7 +299,7 @@ TEST_F(AclWrite, AWriteThatFailsChangesNothing) {
         }
         ASSERT_EQ(WriteDacl(dir, listWith(lo)), ERROR_SUCCESS);
     }
-    const std::vector<BYTE> stored = StoredDescriptor(Linux("big"));
+    const std::string stored = StoredDescriptor(Linux("big"));
     Load(dir, true);
     const std::vector<Entry> before = Entries();
     ASSERT_EQ(before,

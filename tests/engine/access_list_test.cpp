@@ -1,9 +1,6 @@
 // TAccessList against the real control: ACL.OCX registered in a fresh machine by regsvr, created
 // through the registry, loading real files and directories of drive T: and writing their
 // descriptors. Leaks of the strings that cross the interface show up under the leak checker.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -12,26 +9,13 @@
 #include "engine/acl_lib_tlb.h"
 #include "machine/accounts.h"
 #include "support/temp_machine.h"
+#include "support/tool_run.h"
 #include "win/kernel.h"
 #include "win/msgbox.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-int Register() {
-    const std::string tool = BRACKWELL_BIN_DIR "/regsvr";
-    const std::string module = BRACKWELL_BIN_DIR "/ACL.OCX";
-    std::vector<char*> argv{const_cast<char*>(tool.c_str()), const_cast<char*>("/s"),
-                            const_cast<char*>(module.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::u16string W(std::string_view text) { return winplat::Utf8ToUtf16(text); }
 std::string A(std::u16string_view text) { return winplat::Utf16ToUtf8(text); }
@@ -52,7 +36,8 @@ protected:
         ASSERT_EQ(machine::AddUser(machine::AccountRealm(machine::LocalComputer()), user,
                                    std::nullopt),
                   machine::Status::ok);
-        ASSERT_EQ(Register(), 0);
+        const testsupport::ToolRun reg = testsupport::RegisterAclControl();
+        ASSERT_EQ(reg.exit_code, 0) << reg.out << reg.err;
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     }
     void TearDown() override { CoUninitialize(); }

@@ -22,8 +22,7 @@ TEST(ProgramForms, StartUpShowsTheShellWithThePermissionManagerActive) {
     GTEST_SKIP() << "built without the permission manager";
 #else
     TempMachine machine;
-    const workertest::ToolRun reg =
-        workertest::RunTool({workertest::Tool("regsvr"), "/s", workertest::Tool("ACL.OCX")});
+    const workertest::ToolRun reg = testsupport::RegisterAclControl();
     ASSERT_EQ(reg.exit_code, 0) << reg.out << reg.err;
     int argc = 1;
     char name[] = "gatehouse";

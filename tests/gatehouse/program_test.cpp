@@ -23,7 +23,7 @@ class Program : public ::testing::Test {
 }  // namespace
 
 TEST_F(Program, StartsAndEndsCleanlyOnExitWithTheControlRegistered) {
-    const workertest::ToolRun reg = RunTool({Tool("regsvr"), "/s", Tool("ACL.OCX")});
+    const workertest::ToolRun reg = testsupport::RegisterAclControl();
     ASSERT_EQ(reg.exit_code, 0) << reg.out << reg.err;
     const workertest::ToolRun run = RunTool({Tool("gatehouse")});
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;

@@ -52,8 +52,8 @@ TEST(Bstr, Utf8RoundTrip) {
     }
     // A lone surrogate and a broken sequence still come through, as U+FFFD.
     const char16_t lone[] = {u'a', 0xD800, u'b', 0};
-    EXPECT_EQ(winplat::utf16_to_utf8(lone), "a\uFFFDb");
-    EXPECT_EQ(winplat::utf8_to_utf16("x\xC3"), u"x\uFFFD");
+    EXPECT_EQ(winplat::Utf16ToUtf8(lone), "a\uFFFDb");
+    EXPECT_EQ(winplat::Utf8ToUtf16("x\xC3"), u"x\uFFFD");
 }
 
 }  // namespace

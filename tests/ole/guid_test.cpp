@@ -29,7 +29,7 @@ TEST(Guid, ParsesEitherCaseAndRefusesAnythingElse) {
         {u"", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(winplat::utf16_to_utf8(c.text));
+        SCOPED_TRACE(winplat::Utf16ToUtf8(c.text));
         CLSID id{1, 2, 3, {4}};
         EXPECT_EQ(CLSIDFromString(c.text, &id), c.ok ? S_OK : CO_E_CLASSSTRING);
         EXPECT_EQ(id, c.ok ? kAcl : GUID_NULL);

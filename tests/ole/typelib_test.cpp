@@ -10,7 +10,7 @@
 
 namespace {
 
-std::u16string Wide(const std::string& s) { return winplat::utf8_to_utf16(s); }
+std::u16string Wide(const std::string& s) { return winplat::Utf8ToUtf16(s); }
 
 // The default value (or the named one) of a key under HKCR; "<missing>" when absent.
 std::string Value(const std::string& key, const char* name = nullptr) {

@@ -409,6 +409,27 @@ TEST_F(NamedSecurity, EverySpellingReachesTheObjectTheResolutionPicks) {
     EXPECT_EQ(SetDacl("T:\\plain.txt\\", {{0, 0, 30, kEveryone}}), ERROR_INVALID_NAME);
     EXPECT_EQ(Get(Nt("plain.txt")).dacl, (std::vector<Ace>{{0, 0, 4, kEveryone}}));
 
+    // An object without a descriptor of its own inherits the same under every spelling, and a
+    // write by any spelling gives it one.
+    MakeDir(Linux("Inh"));
+    MakeFile(Linux("Inh/Child.txt"));
+    ASSERT_EQ(SetDacl(Nt("Inh"), {{0, 3, 7, kEveryone}}), 0u);
+    for (const char* spelling : {"T:\\Inh\\Child.txt", "T:\\inh\\CHILD.TXT"}) {
+        SCOPED_TRACE(spelling);
+        const Read r = Get(spelling);
+        ASSERT_EQ(r.error, ERROR_SUCCESS);
+        EXPECT_EQ(r.dacl, (std::vector<Ace>{{0, 0, 7, kEveryone}}));
+    }
+    EXPECT_FALSE(Attribute(Linux("Inh/Child.txt")));
+    ASSERT_EQ(SetDacl("T:\\INH\\child.txt", {{0, 0, 9, kEveryone}}), 0u);
+    EXPECT_TRUE(Attribute(Linux("Inh/Child.txt")));
+    EXPECT_EQ(Get(Nt("Inh\\Child.txt")).dacl, (std::vector<Ace>{{0, 0, 9, kEveryone}}));
+    ASSERT_EQ(unlink(Linux("Inh/Child.txt").c_str()), 0);
+    MakeFile(Linux("Inh/Other.txt"));
+    ASSERT_EQ(SetDacl(Nt("Inh\\Other.txt"), {{0, 0, 11, kEveryone}}), 0u);
+    EXPECT_EQ(Get(Nt("Inh\\Other.txt")).dacl, (std::vector<Ace>{{0, 0, 11, kEveryone}}));
+    EXPECT_EQ(Get(Nt("Inh\\Child.txt")).error, ERROR_FILE_NOT_FOUND);
+
     // Once the exact twin is gone, its spelling reaches the other one.
     ASSERT_EQ(unlink(Linux("Data/report.txt").c_str()), 0);
     const Read after = Get("T:\\Data\\report.txt");

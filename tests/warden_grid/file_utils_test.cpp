@@ -1,8 +1,9 @@
 // Item kinds, directory listings, account kinds and lists, and the accounts mode's write, over real
 // files of drive T:, the real account database and the registered control.
-#include <sys/stat.h>
+#include "warden/file_utils.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -11,7 +12,6 @@
 #include "support/account_world.h"
 #include "vcl/dialogs.h"
 #include "vcl/std_ctrls.h"
-#include "warden/file_utils.h"
 #include "worker_fixture.h"
 
 namespace {
@@ -121,7 +121,7 @@ TEST_F(FileUtilsTest, WellKnownAccountsWithDescriptions) {
 TEST_F(FileUtilsTest, ReadsEntriesOfAnObject) {
     MakeFile("f.txt");
     ASSERT_EQ(workertest::WriteDacl(Nt("f.txt"), {{0, 0, workertest::kFullControl, Sid("bob")},
-                                                   {0, 0, workertest::kFullControl, "S-1-1-0"}}),
+                                                  {0, 0, workertest::kFullControl, "S-1-1-0"}}),
               0u);
     const std::vector<Entry> entries = Stored(Nt("f.txt"), false);
     ASSERT_EQ(entries.size(), 2u);
@@ -193,6 +193,11 @@ TEST_F(FileUtilsTest, ModeStopsAtTheFirstControlFailureAndKeepsWhatItDid) {
 // Lists of a server's accounts, with the kinds by server and the comments, in a small domain.
 TEST(AccountLists, KindsByServerAndComments) {
     AccountWorld world;
+    machine::User builder;
+    builder.name = "builder";
+    builder.comment = "Runs the builds";
+    builder.usr_comment = "not this one";
+    ASSERT_EQ(machine::AddUser(world.corp.id, builder, std::nullopt), machine::Status::ok);
     TListBox box(nullptr);
     FillAccountList(box, world.dc, false, world.local_server());
     FillAccountList(box, world.dc, true, world.local_server());
@@ -215,6 +220,9 @@ TEST(AccountLists, KindsByServerAndComments) {
     EXPECT_EQ(box.Items(), once);  // a second run changes nothing
     EXPECT_NE(std::find(once.begin(), once.end(), "Staff\tThe staff"), once.end());
     EXPECT_NE(std::find(once.begin(), once.end(), "alice\t"), once.end());
+    EXPECT_NE(std::find(once.begin(), once.end(), "builder\tRuns the builds"), once.end());
+    // The computer's local group is no account of the controller: no buffer, the entry stays.
+    EXPECT_NE(std::find(once.begin(), once.end(), "Auditors"), once.end());
     for (int i = 0; i < box.Count(); ++i) static_cast<TNodeInfo*>(box.Objects(i))->Release();
 
     TDialogHook::ClearShown();

@@ -20,11 +20,11 @@ TEST(ItemKind, FromAttributesAndExtension) {
         int kind;
         int image;
     } cases[] = {
-        {file, "T:\\REPORT.EXE", 4, 4},       {file, "T:\\setup.Exe", 4, 4},
-        {file, "T:\\a.Dll", 5, 5},            {file, "T:\\archive.tar.exe", 4, 4},
-        {file, "T:\\readme", 6, 6},           {file, "T:\\x.exe.txt", 6, 6},
-        {dir, "T:\\tools.exe", 3, 2},         {gone, "T:\\vanished.dll", 5, 5},
-        {gone, "T:\\dir.exe\\noext", 6, 6},   {file, "T:.exe", 4, 4},
+        {file, "T:\\REPORT.EXE", 4, 4},     {file, "T:\\setup.Exe", 4, 4},
+        {file, "T:\\a.Dll", 5, 5},          {file, "T:\\archive.tar.exe", 4, 4},
+        {file, "T:\\readme", 6, 6},         {file, "T:\\x.exe.txt", 6, 6},
+        {dir, "T:\\tools.exe", 3, 2},       {gone, "T:\\vanished.dll", 5, 5},
+        {gone, "T:\\dir.exe\\noext", 6, 6}, {file, "T:.exe", 4, 4},
         {file, "T:\\a.exe ", 6, 6},
     };
     for (const Case& c : cases) {
@@ -65,12 +65,10 @@ TEST(SortOrder, ByExtension) {
         const char* b;
         int sign;
     } cases[] = {
-        {"a.TXT", "b.txt", 0},     // extensions differ in case only: names are not compared
-        {"a.txt", "B.txt", -1},    // equal extensions: names without case
-        {"readme", "a.txt", -1},   // no extension first
-        {"z.bat", "a.exe", -1},
-        {"Same.doc", "Same.doc", 0},
-        {"same.doc", "SAME.doc", 0},
+        {"a.TXT", "b.txt", 0},    // extensions differ in case only: names are not compared
+        {"a.txt", "B.txt", -1},   // equal extensions: names without case
+        {"readme", "a.txt", -1},  // no extension first
+        {"z.bat", "a.exe", -1},  {"Same.doc", "Same.doc", 0}, {"same.doc", "SAME.doc", 0},
     };
     for (const Case& c : cases) {
         const int r = CompareByExt(c.a, c.b);
@@ -82,8 +80,8 @@ TEST(SortOrder, ByExtension) {
     SortList(files, true);
     std::vector<std::string> order;
     for (int i = 0; i < files.Count(); ++i) order.push_back(files.Strings(i));
-    EXPECT_EQ(order, (std::vector<std::string>{"Makefile", "README", "c.bat", "setup.exe",
-                                               "a.TXT", "b.txt"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"Makefile", "README", "c.bat", "setup.exe", "a.TXT",
+                                               "b.txt"}));
 }
 
 TEST(SortOrder, AccountsByKindThenName) {
@@ -91,9 +89,9 @@ TEST(SortOrder, AccountsByKindThenName) {
     struct Entry {
         const char* name;
         int kind;
-    } entries[] = {{"PC\\zed", 13}, {"CREATOR OWNER", 14}, {"BUILTIN\\Users", 12},
-                   {"PC\\Alice", 13}, {"Everyone", 10},    {"CORP\\Staff", 11},
-                   {"BUILTIN\\administrators", 12}};
+    } entries[] = {
+        {"PC\\zed", 13},  {"CREATOR OWNER", 14}, {"BUILTIN\\Users", 12},         {"PC\\Alice", 13},
+        {"Everyone", 10}, {"CORP\\Staff", 11},   {"BUILTIN\\administrators", 12}};
     for (const Entry& e : entries) list.AddObject(e.name, new TNodeInfo(e.kind, e.kind, 0));
     SortList(list, false);
     std::vector<std::string> order;
@@ -101,9 +99,9 @@ TEST(SortOrder, AccountsByKindThenName) {
         order.push_back(list.Strings(i));
         static_cast<TNodeInfo*>(list.Objects(i))->Release();
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"Everyone", "CORP\\Staff",
-                                               "BUILTIN\\administrators", "BUILTIN\\Users",
-                                               "PC\\Alice", "PC\\zed", "CREATOR OWNER"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"Everyone", "CORP\\Staff", "BUILTIN\\administrators",
+                                               "BUILTIN\\Users", "PC\\Alice", "PC\\zed",
+                                               "CREATOR OWNER"}));
 }
 
 TEST(GridMarks, SelectionRule) {
@@ -111,7 +109,7 @@ TEST(GridMarks, SelectionRule) {
         int left;
         int right;
         bool allowed;
-    } cases[] = {{1, 1, true}, {8, 8, true}, {2, 7, true}, {3, 3, true}, {4, 6, true},
+    } cases[] = {{1, 1, true},  {8, 8, true},  {2, 7, true},  {3, 3, true}, {4, 6, true},
                  {1, 2, false}, {7, 8, false}, {1, 8, false}, {2, 8, false}};
     for (const Case& c : cases)
         EXPECT_EQ(MarkSelectionAllowed(c.left, c.right), c.allowed) << c.left << ".." << c.right;
@@ -129,14 +127,14 @@ TEST(GridMarks, OneRowUnderSetAndUnset) {
         const char* after;
         TPermCode code;
     } cases[] = {
-        {"       X", 2, 2, 'X', false, true, " X      ", 0x01},  // Read clears All
-        {"X       ", 2, 2, 'X', true, true, " X      ", 0x01},   // and None Specified
-        {" XX     ", 8, 8, 'X', false, true, "       X", 0x40},  // All clears the rest
-        {"       X", 8, 8, ' ', false, true, "        ", 0x80},  // unset All: No Access
-        {"X       ", 1, 1, ' ', true, true, "        ", 0x80},   // unset NS: No Access
-        {"   X    ", 1, 1, 'X', true, true, "X       ", 0x00},   // NS set reads as 0
+        {"       X", 2, 2, 'X', false, true, " X      ", 0x01},   // Read clears All
+        {"X       ", 2, 2, 'X', true, true, " X      ", 0x01},    // and None Specified
+        {" XX     ", 8, 8, 'X', false, true, "       X", 0x40},   // All clears the rest
+        {"       X", 8, 8, ' ', false, true, "        ", 0x80},   // unset All: No Access
+        {"X       ", 1, 1, ' ', true, true, "        ", 0x80},    // unset NS: No Access
+        {"   X    ", 1, 1, 'X', true, true, "X       ", 0x00},    // NS set reads as 0
         {"   X    ", 1, 1, 'X', false, false, "   X    ", 0x04},  // no NS outside File Access
-        {" X      ", 2, 2, 'X', false, true, " X      ", 0x01},  // already set: unchanged
+        {" X      ", 2, 2, 'X', false, true, " X      ", 0x01},   // already set: unchanged
         {" XXXXXX ", 3, 4, ' ', false, true, " X  XXX ", 0x39},
         {" X      ", 2, 2, ' ', false, true, "        ", 0x80},
         {"       X", 2, 7, 'X', false, true, " XXXXXX ", 0x3F},

@@ -1,11 +1,11 @@
 // The item tree and the permissions grid beside it, driven headless over real files of drive T:,
 // the registered control and the real account database. Every write is checked by reading the
 // object's entries back through a fresh control.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QHBoxLayout>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "components/scroll_tree_view.h"
 #include "components/string_grid_blk.h"
@@ -39,14 +39,12 @@ class GridTreeTest : public WorkerMachine {
         MakeFile("data/a.txt", "a");
         MakeFile("data/b.exe", "b");
         // sub: alice may read; the directory's own part and what new files get differ.
-        ASSERT_EQ(workertest::WriteDacl(Nt("data/sub"),
-                                        {{0, 0x02 | 0x08, 0x1200A9, Sid("alice")},
-                                         {0, 0x01 | 0x08, 0x1F01FF, Sid("alice")},
-                                         {0, 0, 0x1200A9, Sid("alice")},
-                                         {0, kInherit, kFullControl, kEveryone}}),
+        ASSERT_EQ(workertest::WriteDacl(Nt("data/sub"), {{0, 0x02 | 0x08, 0x1200A9, Sid("alice")},
+                                                         {0, 0x01 | 0x08, 0x1F01FF, Sid("alice")},
+                                                         {0, 0, 0x1200A9, Sid("alice")},
+                                                         {0, kInherit, kFullControl, kEveryone}}),
                   0u);
-        ASSERT_EQ(workertest::WriteDacl(Nt("data/a.txt"), {{0, 0, kFullControl, Sid("bob")}}),
-                  0u);
+        ASSERT_EQ(workertest::WriteDacl(Nt("data/a.txt"), {{0, 0, kFullControl, Sid("bob")}}), 0u);
 
         window_ = std::make_unique<QWidget>();
         auto* layout = new QHBoxLayout(window_.get());
@@ -290,8 +288,9 @@ TEST_F(GridFailureTest, YesSkipsTheRestOfTheItemAndGoesOn) {
     EXPECT_FALSE(ApplySelection(*grid_, *entries_, "X"));
     ASSERT_EQ(TDialogHook::Shown().size(), 1u);
     const TShownDialog box = TDialogHook::Shown()[0];
-    EXPECT_EQ(box.text, "Unable to set rights on object :-\n\rT:\\data\\v.txt - Everyone\n\r"
-                        "Continue with next file ?");
+    EXPECT_EQ(box.text,
+              "Unable to set rights on object :-\n\rT:\\data\\v.txt - Everyone\n\r"
+              "Continue with next file ?");
     EXPECT_EQ(box.type, mtError);
     EXPECT_EQ(box.buttons, (TMsgDlgButtons{mbYes, mbNo}));
     // a.txt came before and was written; both rows of v.txt failed, the second one unwritten.
@@ -390,8 +389,8 @@ TEST_F(GridTreeTest, ClicksSelectMarkGroupsAndTitlesSelectColumns) {
         SelectMarkGroup(*grid_, 0, y, step);
         picked.push_back(grid_->Selection());
     }
-    EXPECT_EQ(picked, (std::vector<TGridRect>{{1, bob, 1, bob}, {2, bob, 7, bob},
-                                              {8, bob, 8, bob}, {1, bob, 1, bob}}));
+    EXPECT_EQ(picked, (std::vector<TGridRect>{
+                          {1, bob, 1, bob}, {2, bob, 7, bob}, {8, bob, 8, bob}, {1, bob, 1, bob}}));
     // An item line selects nothing.
     const int item = RowOf("T:\\data\\a.txt");
     SelectMarkGroup(*grid_, 0, grid_->CellRect(0, item).top() + 3, step);
@@ -465,8 +464,8 @@ TEST_F(GridTreeTest, AccountsModeShowsItsPanelAndAppliesToClickedItems) {
     EXPECT_EQ(end->Caption(), "Stop Adding");
     EXPECT_EQ(ControlCursor(tree_), 1);
     // Local and well-known accounts are named as the control names their entries.
-    EXPECT_EQ(mode.Names(), (std::vector<std::string>{Account("alice"), "CORP\\Staff",
-                                                      "Everyone"}));
+    EXPECT_EQ(mode.Names(),
+              (std::vector<std::string>{Account("alice"), "CORP\\Staff", "Everyone"}));
     EXPECT_EQ(mode.ModeRights(), 0x05u);
     names->Delete(1);  // no domain CORP on this machine
     // b.exe has Everyone from its folder: found by its name, kept without overwrite.

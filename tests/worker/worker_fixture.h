@@ -12,41 +12,24 @@
 #include <string>
 #include <vector>
 
+#include "support/dacl_text.h"
 #include "support/temp_machine.h"
+#include "support/tool_run.h"
 #include "win/security.h"
 
 namespace workertest {
 
-// One ACE in readable form.
-struct Ace {
-    BYTE type;   // 0 allow, 1 deny
-    BYTE flags;  // inheritance flags
-    DWORD mask;
-    std::string sid;
-    friend bool operator==(const Ace&, const Ace&) = default;
-};
-std::ostream& operator<<(std::ostream& out, const Ace& ace);
+// The readable ACEs and the tools of the build folder, as every suite on the control has them.
+using testsupport::Ace;
+using testsupport::ReadDacl;
+using testsupport::RunTool;
+using testsupport::StoredDescriptor;
+using testsupport::Tool;
+using testsupport::ToolRun;
+using testsupport::WriteDacl;
 
 inline const char* const kEveryone = "S-1-1-0";
 inline constexpr DWORD kFullControl = 0x1F01FF;
-
-DWORD WriteDacl(const std::string& ntPath, const std::vector<Ace>& aces);
-std::vector<Ace> ReadDacl(const std::string& ntPath, DWORD* error = nullptr);
-// The stored attribute's bytes (empty when the file has none).
-std::string StoredDescriptor(const std::string& linuxPath);
-
-// Runs a program of the build folder; stdin is `input` (end of file after it); the working
-// directory is `cwd` when one is given (a Linux folder), else the test's own.
-struct ToolRun {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-ToolRun RunTool(const std::vector<std::string>& argv, const std::string& input = "",
-                const std::string& cwd = "");
-inline std::string Tool(const std::string& name) {
-    return std::string(BRACKWELL_BIN_DIR "/") + name;
-}
 
 class WorkerMachine : public ::testing::Test {
   protected:

@@ -124,8 +124,8 @@ bool WriteRow(TStringGrid& Grid, TAclEntries& Control, int Row, int& ItemRow, in
 
 // What the running accounts mode applies, read at the moment of the apply.
 struct TModeChoice {
-    TRightsCode Rights = 0;   // ModeRights: a TPermCode in the low half
-    bool Overwrite = false;   // OverwriteChecked
+    TRightsCode Rights = 0;          // ModeRights: a TPermCode in the low half
+    bool Overwrite = false;          // OverwriteChecked
     std::vector<std::string> Names;  // the lines of lbxNames, in order
 };
 // Adds (Add) or deletes the entries of the chosen accounts on one object and returns the number

@@ -7,8 +7,9 @@
 //
 // TPermsApply holds the mode's state (ModeRights, ModeAdd, ModeActive; all 0 at start) and works
 // on widgets and picker members that the Warden window and the picker own; it owns none of them.
-// It is bound to them once (Bind), after both windows exist. The one-shot popup commands pass
-// through the running state for one application without showing the panel. Main thread only.
+// It is bound to the window's parts (Bind) and to the picker's (BindPicker) once they exist. The
+// one-shot popup commands pass through the running state for one application without showing
+// the panel. Main thread only.
 #pragma once
 
 #include <functional>
@@ -32,9 +33,9 @@ class TTreeView;
 
 // What the mode reads of the account picker, at the moment it needs it.
 struct TPickerLink {
-    std::function<int()> Rights;       // iRights
-    std::function<bool()> Overwrite;   // chkOverwritePerm ticked
-    TListView* SelectList = nullptr;   // lvwSelectList: caption the name, sub-item 0 the domain
+    std::function<int()> Rights;      // iRights
+    std::function<bool()> Overwrite;  // chkOverwritePerm ticked
+    TListView* SelectList = nullptr;  // lvwSelectList: caption the name, sub-item 0 the domain
 };
 
 // The Warden window's parts of the mode.
@@ -44,7 +45,7 @@ struct TModePanel {
     TImage* imgMode = nullptr;
     TLabel* lblNames = nullptr;
     TButton* btnEndMode = nullptr;
-    TTreeView* treItems = nullptr;    // shows cursor 1 (adding) or 2 (deleting)
+    TTreeView* treItems = nullptr;  // shows cursor 1 (adding) or 2 (deleting)
     TListBox* lbxNames = nullptr;
     std::function<void()> ClearStatus;  // TfrmAppWarden.ClearStatus
 };
@@ -68,6 +69,8 @@ std::string ModeEndCaption(bool Add);
 class TPermsApply {
   public:
     void Bind(TModePanel Panel, TPickerLink Picker, std::string LocalComputerName);
+    // The picker is created after the Warden window: it is bound on its own once it exists.
+    void BindPicker(TPickerLink Picker) { picker_ = std::move(Picker); }
 
     TRightsCode ModeRights() const { return mode_rights_; }
     bool ModeAdd() const { return mode_add_; }

@@ -30,7 +30,7 @@ class TTreeView;
 class TTreeNode;
 
 inline constexpr std::array<const char*, 9> GridHeaders = {"Name", "NS", " R", " W", " X",
-                                                          " D",   "CP", "TO", "ALL"};
+                                                           " D",   "CP", "TO", "ALL"};
 inline constexpr std::array<const char*, 9> GridColumnNames = {
     "Item Name", "None Specified",    "Read",           "Write",          "Execute",
     "Delete",    "Change Permission", "Take Ownership", "All Permissions"};

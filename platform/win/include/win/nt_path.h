@@ -59,8 +59,9 @@ WINPLAT_API NtPathResolution ResolveNtPath(std::string_view nt_path);
 // folder joined with the lexically folded components, without looking at the disk. Empty for a
 // path that is not below a mapped drive's root (UNC, the root itself, relative, invalid names, a
 // trailing separator). For callers that try one access there first and, on any failure, resolve
-// with ResolveNtPath, which alone decides errors and case-insensitive matches. Not exported.
-std::string DirectLinuxPath(std::string_view nt_path);
+// with ResolveNtPath, which alone decides errors and case-insensitive matches. `root`, when
+// given, receives the drive's folder. Not exported.
+std::string DirectLinuxPath(std::string_view nt_path, std::string* root = nullptr);
 
 // False for a Linux name that NT cannot carry: empty, ".", "..", holding \ / : * ? " < > | or a
 // control character (0x01-0x1F, 0x7F), or not valid UTF-8. Such names are left out of listings

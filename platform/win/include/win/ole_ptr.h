@@ -1,21 +1,20 @@
-// Owners for COM references and BSTRs, and the UTF-8/UTF-16 conversions around them.
+// Owners for COM references and BSTRs, and the conversions between BSTRs and UTF-8 text.
 //
 // ComRef<T> holds one reference to an interface and releases it when it goes; OleStr owns one
 // BSTR. Both hand out an address for out-parameters (put()), which drops what they held first.
-// The system's strings are UTF-8 ("ANSI" with code page 65001); BSTRs are UTF-16. Conversions
-// never fail: ill-formed input becomes U+FFFD.
+// The system's strings are UTF-8 ("ANSI" with code page 65001); BSTRs are UTF-16, converted with
+// kernel.h's Utf8ToUtf16/Utf16ToUtf8. Conversions never fail: ill-formed input becomes U+FFFD.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "win/kernel.h"
 #include "win/oleauto.h"
 
 namespace winplat {
 
-WINPLAT_API std::u16string utf8_to_utf16(std::string_view text);
-WINPLAT_API std::string utf16_to_utf8(std::u16string_view text);
 // A new BSTR (null only when memory runs out).
 WINPLAT_API BSTR bstr_from_utf8(std::string_view text);
 // The text of a BSTR; a null BSTR is "".
