@@ -1,5 +1,5 @@
-// The Warden window's commands and events: views, sorting, refresh, set, unset and undo, the
-// directory tree, item tree and grid events, and the snapshot, library and help commands.
+// The Warden window's commands and events: views, sorting, refresh, set, unset and undo, adding
+// and deleting accounts, and the directory tree, item tree and grid events.
 #include <QPainter>
 #include <QToolTip>
 #include <QWidget>
@@ -10,18 +10,16 @@
 #include "vcl/dialogs.h"
 #include "warden/warden.h"
 #include "shell/form_utils.h"
+#include "warden/get_accounts.h"
 #include "warden/perms_apply.h"
 #include "warden/perms_ctrl.h"
 #include "warden/tree_utils.h"
-#include "shell/splash.h"
 #include "win/files.h"
 
 #include "vcl/com_ctrls.h"
 #include "vcl/menus.h"
 
 namespace {
-
-constexpr const char* kHelpFile = "Brackdoc.HLP";
 
 std::string UpperAscii(std::string s) {
     for (char& c : s)
@@ -49,9 +47,21 @@ void TfrmAppWarden::pnlApplyModeResize() {
 
 void TfrmAppWarden::btnEndModeClick() { PermsApply.EndMode(); }
 
-void TfrmAppWarden::AccntsChangeClick(QObject* /*Sender*/) {
+// Shows the account picker for adding or deleting several accounts; true unless cancelled.
+bool TfrmAppWarden::PickAccounts(bool add) {
+    PermsApply.BindPicker(TPickerLink{[] { return frmGetAccounts->iRights(); },
+                                      [] { return frmGetAccounts->chkOverwritePerm->Checked(); },
+                                      frmGetAccounts->lvwSelectList});
+    frmGetAccounts->AddMode = add;
+    frmGetAccounts->SingleMode = false;
+    frmGetAccounts->ShowModal();
+    return frmGetAccounts->iRights() != 0;
+}
+
+void TfrmAppWarden::AccntsChangeClick(QObject* Sender) {
     if (PermsApply.ModeActive()) return;
-    // Choosing the accounts needs the account picker, which this build does not hold yet.
+    const bool add = SenderText(Sender) == "Add Permission";
+    if (PickAccounts(add)) PermsApply.EnterMode(add);
 }
 
 void TfrmAppWarden::btnSortClick(QObject* Sender) {
@@ -109,7 +119,13 @@ void TfrmAppWarden::mnuPopAddClick() {
         MessageDlg("Already in accounts adjust mode.", mtInformation, {mbOK}, 0);
         return;
     }
-    // Choosing the accounts needs the account picker, which this build does not hold yet.
+    if (!PickAccounts(true)) return;
+    PermsApply.SetModeFlags(true, true);
+    TTreeNode* node = treItems->Selected();
+    if (IsAccountNode(node)) node = node->Parent();
+    ClickNode(node, treItems);
+    lbxNames->Clear();
+    PermsApply.SetModeFlags(false, true);
 }
 
 void TfrmAppWarden::mnuPopDeleteClick() {
@@ -302,63 +318,4 @@ void TfrmAppWarden::stgPermsMouseMove(TShiftState /*Shift*/, int X, int Y) {
         if (item_row != row) hint += "\r\n - " + stgPerms->Cells(0, row);
     }
     stgPerms->setToolTip(QString::fromStdString(hint));
-}
-
-// ---- snapshot, library and help commands -------------------------------------------------------
-
-void TfrmAppWarden::CreateSnapshot() {
-    // Needs the snapshot dialog, not part of this build yet.
-}
-
-void TfrmAppWarden::ApplySnapshot() {
-    // Needs the snapshot dialog, not part of this build yet.
-}
-
-void TfrmAppWarden::btnSnapParaClick() {
-    // Needs the parameters dialog, not part of this build yet.
-}
-
-void TfrmAppWarden::btnLibraryCreateClick() {
-    // Needs the question dialog and the library window, not part of this build yet.
-}
-
-void TfrmAppWarden::btnLibraryOpenClick() {
-    // Needs the library window, not part of this build yet.
-}
-
-void TfrmAppWarden::mnuHelpContentsClick() {
-    Application->SetHelpFile(kHelpFile);
-    Application->HelpCommand(HELP_FINDER, 0);
-}
-
-void TfrmAppWarden::mnuHelpKeywordClick() {
-    Application->SetHelpFile(kHelpFile);
-    static const char kMacro[] = "Search()";
-    Application->HelpCommand(HELP_COMMAND, reinterpret_cast<std::uintptr_t>(kMacro));
-}
-
-void TfrmAppWarden::mnuHelpSearchClick() {
-    Application->SetHelpFile(kHelpFile);
-    static const char kMacro[] = "Find()";
-    Application->HelpCommand(HELP_COMMAND, reinterpret_cast<std::uintptr_t>(kMacro));
-}
-
-void TfrmAppWarden::btnHelpClick() {
-    Application->SetHelpFile(kHelpFile);
-    Application->HelpContext(310);
-}
-
-void TfrmAppWarden::mnuHelpAboutClick() {
-    frmSplash = new TfrmSplash(nullptr);
-    try {
-        frmSplash->FormView(true, "Brackwell. Version 1.0.1");
-        frmSplash->repaint();
-        frmSplash->ShowModal();
-    } catch (...) {
-        delete frmSplash;
-        frmSplash = nullptr;
-        throw;
-    }
-    delete frmSplash;
-    frmSplash = nullptr;
 }

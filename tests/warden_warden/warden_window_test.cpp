@@ -9,7 +9,9 @@
 
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <set>
@@ -20,7 +22,13 @@
 #include "gui_test_support.h"
 #include "machine/accounts.h"
 #include "machine/drives.h"
+#include "engine/progress.h"
 #include "shell/splash.h"
+#include "warden/ask.h"
+#include "warden/snap_lib.h"
+#include "warden/snap_mode.h"
+#include "warden/snap_mode_rules.h"
+#include "warden/snap_paras.h"
 #include "vcl/std_ctrls.h"
 #include "vcl/com_ctrls.h"
 #include "vcl/dialogs.h"
@@ -473,6 +481,165 @@ TEST_F(WardenWindow, AboutShowsTheAboutLayoutModallyAndFreesIt) {
     EXPECT_TRUE(modal);
     EXPECT_EQ(info, "Brackwell. Version 1.0.1");
     EXPECT_EQ(frmSplash, nullptr);
+}
+
+// The snapshot and library commands with the program's dialogs and progress window, each answered
+// the way a person would: the snapshot dialog filled in and confirmed, the progress window's OK
+// pressed once the pass has ended.
+class WardenSnapshots : public WardenWindow {
+  protected:
+    void SetUp() override {
+        WardenWindow::SetUp();
+        snaps_ = machine_.MapDrive('S');
+        frmProgress = new TfrmProgress();
+        Create(frmSnapMode);
+        Create(frmSnapParas);
+        Create(frmAsk);
+        Create(frmLibrary);
+        Attach();
+        w_->treShell->GoToPath("T:\\data");
+        Settle();
+        // Presses OK of the progress window whenever a pass has ended there.
+        QObject::connect(&progress_poll_, &QTimer::timeout, [this] {
+            if (!frmProgress->isVisible()) return;
+            progress_seen_ = true;
+            if (!frmProgress->PassRunning() && frmProgress->btnOk->isVisibleTo(frmProgress)) {
+                failed_ = frmProgress->lbxErrors->Items();
+                QTest::mouseClick(frmProgress->btnOk, Qt::LeftButton);
+            }
+        });
+        progress_poll_.start(10);
+    }
+    void TearDown() override {
+        progress_poll_.stop();
+        WardenWindow::TearDown();
+        for (TForm** form : {reinterpret_cast<TForm**>(&frmSnapMode),
+                             reinterpret_cast<TForm**>(&frmSnapParas),
+                             reinterpret_cast<TForm**>(&frmAsk),
+                             reinterpret_cast<TForm**>(&frmLibrary)}) {
+            delete *form;
+            *form = nullptr;
+        }
+        delete frmProgress;
+        frmProgress = nullptr;
+    }
+    // As the program creates its dialogs, but owned by the test.
+    template <class T>
+    static void Create(T*& form) {
+        form = new T();
+        form->DoCreate();
+    }
+    // Runs answer once form shows, as the person in front of it would.
+    static void WhenShown(QWidget* form, std::function<void()> answer) {
+        auto* poll = new QTimer();
+        QObject::connect(poll, &QTimer::timeout, [poll, form, answer] {
+            if (!form->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
+            answer();
+        });
+        poll->start(5);
+    }
+    // Answers the snapshot dialog once it shows: the location, then OK.
+    void AnswerSnapMode(const std::string& location, std::function<void()> more = nullptr) {
+        WhenShown(frmSnapMode, [=] {
+            frmSnapMode->edtSnapLoc->SetText(location);
+            // Applying, the person also says whether the location is a snapshot or a library.
+            if (!frmSnapMode->IsCreate()) frmSnapMode->rgpType->SetItemIndex(sftSnapshot);
+            if (more) more();
+            QTest::mouseClick(frmSnapMode->btnOK, Qt::LeftButton);
+        });
+    }
+    std::string Snap(const std::string& name) const {
+        std::ifstream in(snaps_ + "/" + name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    std::string snaps_;
+    QTimer progress_poll_;
+    bool progress_seen_ = false;
+    std::vector<std::string> failed_;
+};
+
+TEST_F(WardenSnapshots, ASnapshotCreatedAndAppliedThroughTheMenuPutsTheRightsBack) {
+    // Create from the selected directory, sub-directories included.
+    AnswerSnapMode("S:\\data.snp", [] { frmSnapMode->chkRecurse->SetChecked(true); });
+    w_->mnuSnapshots->Items(0)->Click();  // "&Create Snapshot"
+    EXPECT_TRUE(progress_seen_);
+    EXPECT_TRUE(failed_.empty());
+    const std::string snap = Snap("data.snp");
+    EXPECT_NE(snap.find("F|\\report.txt\r\nA|" + Account("alice") + "|"), std::string::npos)
+        << snap;
+
+    // The file's entries are replaced behind the window's back; applying the snapshot in the
+    // replace mode puts alice back alone.
+    const std::string file = Nt("data\\report.txt");
+    const std::vector<Ace> before = ReadDacl(file);
+    ASSERT_EQ(WriteDacl(file, {{0, 0, 0x1F01FF, Sid("bob")}}), 0u);
+    progress_seen_ = false;
+    AnswerSnapMode("S:\\data.snp", [] { frmSnapMode->rgpApplyMode->SetItemIndex(0); });
+    w_->mnuSnapshots->Items(1)->Click();  // "&Apply Snapshot"
+    EXPECT_TRUE(progress_seen_);
+    EXPECT_TRUE(failed_.empty());
+    EXPECT_EQ(ReadDacl(file), before);
+    // The trees were read again: the directory is still chosen and its items are listed.
+    EXPECT_EQ(w_->CurrentDir(), "T:\\data");
+    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "report.txt", "setup.exe"}));
+    EXPECT_TRUE(TDialogHook::Shown().empty());
+}
+
+TEST_F(WardenSnapshots, ASnapshotWithParametersAsksForThemAndCancellingStartsNothing) {
+    {
+        std::ofstream out(snaps_ + "/param.snp", std::ios::binary);
+        out << "I|1|$0\r\nD|\r\nA|$0|-------A|-------A\r\nE|\r\n";
+    }
+    const std::vector<Ace> before = ReadDacl(Nt("data"));
+    bool asked = false;
+    AnswerSnapMode("S:\\param.snp", [] { frmSnapMode->rgpApplyMode->SetItemIndex(1); });
+    WhenShown(frmSnapParas, [&] {
+        asked = true;
+        QTest::mouseClick(frmSnapParas->btnCancel, Qt::LeftButton);
+    });
+    w_->ApplySnapshot();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(progress_seen_);
+    EXPECT_EQ(ReadDacl(Nt("data")), before);
+}
+
+TEST_F(WardenSnapshots, CreatingALibraryKeepsTheTypedDescriptionEvenWhenTheQuestionIsCancelled) {
+    TDialogHook::PushFileName("S:\\staff");
+    bool library_shown = false;
+    WhenShown(frmAsk, [&] {
+        EXPECT_EQ(frmAsk->Caption(), "Setting User Details");
+        frmAsk->edtQuestion->SetText("Staff rights");
+        QTest::mouseClick(frmAsk->CancelBtn, Qt::LeftButton);
+    });
+    WhenShown(frmLibrary, [&] {
+        library_shown = true;
+        frmLibrary->Close();
+    });
+    w_->btnLibraryCreateClick();
+    EXPECT_TRUE(library_shown);
+    EXPECT_EQ(Snap("staff.slb"), "I|0|Staff rights\r\n");
+    const std::vector<TShownDialog> shown = TDialogHook::Shown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0].caption, "Open Snapshot Library");
+    EXPECT_EQ(shown[0].filter, "Snapshot Libraries (*.slb)|*.slb");
+
+    // Opening a library after a snapshot was picked in the open dialog starts without a name;
+    // a file that is no library is refused with the message.
+    w_->dlgOpen->SetFileName("S:\\data.snp");
+    {
+        std::ofstream(snaps_ + "/broken.slb", std::ios::binary) << "not a library\r\n";
+    }
+    TDialogHook::ClearShown();
+    TDialogHook::PushFileName("S:\\broken.slb");
+    w_->btnLibraryOpenClick();
+    const std::vector<TShownDialog> opened = TDialogHook::Shown();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].file_name, "");
+    EXPECT_EQ(opened[1].text, "Could not open Library.");
+    EXPECT_EQ(opened[1].type, mtError);
 }
 
 TEST_F(WardenWindow, Screenshot) {

@@ -186,6 +186,7 @@ class TfrmAppWarden final : public TForm {
     void BuildMenus();
     void SetStatus(const std::string& text);
     void ClickNode(TTreeNode* node, QObject* Sender);
+    bool PickAccounts(bool add);
 
     std::string FCurrentDir;
     bool FDestroying = false;
