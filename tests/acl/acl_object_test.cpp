@@ -14,6 +14,7 @@
 #include "acl_io.h"
 #include "machine/accounts.h"
 #include "support/temp_machine.h"
+#include "support/variants.h"
 #include "win/kernel.h"
 #include "win/msgbox.h"
 
@@ -108,35 +109,6 @@ Raised Call(IDispatch* acl, DISPID id, WORD flags, std::vector<VARIANT> args) {
     return out;
 }
 
-VARIANT Short(SHORT v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_I2;
-    x.iVal = v;
-    return x;
-}
-VARIANT Long(LONG v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_I4;
-    x.lVal = v;
-    return x;
-}
-VARIANT Text(const std::string& v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_BSTR;
-    x.bstrVal = winplat::bstr_from_utf8(v);
-    return x;
-}
-VARIANT Bool(bool v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_BOOL;
-    x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return x;
-}
-
 HLOCAL NoMemory(UINT, SIZE_T) { return nullptr; }
 
 // Memory runs out for every list the control builds while it lives.
@@ -207,10 +179,10 @@ TEST(AclObject, MemoryThatRunsOutInAWriteIsError7AndChangesNothing) {
         const LONG code = c.kind == Kind::Printer ? 2 : 0x000F000F;
         auto change = [&] {
             if (c.member == dispidAddItem)
-                return Call(acl, dispidAddItem, DISPATCH_METHOD, {Text("alice"), Long(code)});
+                return Call(acl, dispidAddItem, DISPATCH_METHOD, {Text("alice"), I4(code)});
             if (c.member == dispidRights)
-                return Call(acl, dispidRights, DISPATCH_PROPERTYPUT, {Short(0), Long(code)});
-            return Call(acl, dispidDeleteItem, DISPATCH_METHOD, {Short(0)});
+                return Call(acl, dispidRights, DISPATCH_PROPERTYPUT, {I2(0), I4(code)});
+            return Call(acl, dispidDeleteItem, DISPATCH_METHOD, {I2(0)});
         };
         Raised failed{};
         {

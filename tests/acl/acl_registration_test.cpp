@@ -11,6 +11,7 @@
 #include "acl_ids.h"
 #include "machine/accounts.h"
 #include "support/temp_machine.h"
+#include "support/variants.h"
 #include "win/ole.h"
 #include "win/registry.h"
 
@@ -86,35 +87,6 @@ HRESULT Call(IDispatch* acl, DISPID id, WORD flags, std::vector<VARIANT> args, V
     SysFreeString(excep.bstrHelpFile);
     for (VARIANT& v : args) VariantClear(&v);
     return hr;
-}
-
-VARIANT I2(SHORT v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_I2;
-    x.iVal = v;
-    return x;
-}
-VARIANT I4(LONG v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_I4;
-    x.lVal = v;
-    return x;
-}
-VARIANT Text(const std::string& v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_BSTR;
-    x.bstrVal = winplat::bstr_from_utf8(v);
-    return x;
-}
-VARIANT Bool(bool v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_BOOL;
-    x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return x;
 }
 
 TEST(AclRegistration, RegistersCreatesServesAndUnregisters) {

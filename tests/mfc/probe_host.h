@@ -11,6 +11,7 @@
 
 #include "probe_ids.h"
 #include "support/temp_machine.h"
+#include "support/variants.h"
 #include "win/ole.h"
 
 inline HRESULT CallModuleEntry(const char* path, const char* entry) {
@@ -66,39 +67,3 @@ protected:
     winplat::ComRef<IDispatch> probe;
 };
 
-inline VARIANT I2(SHORT v) {
-    VARIANT r{};
-    r.vt = VT_I2;
-    r.iVal = v;
-    return r;
-}
-inline VARIANT I4(LONG v) {
-    VARIANT r{};
-    r.vt = VT_I4;
-    r.lVal = v;
-    return r;
-}
-inline VARIANT Null() {
-    VARIANT r{};
-    r.vt = VT_NULL;
-    return r;
-}
-inline VARIANT R8(double v) {
-    VARIANT r{};
-    r.vt = VT_R8;
-    r.dblVal = v;
-    return r;
-}
-inline VARIANT Bool(bool v) {
-    VARIANT r{};
-    r.vt = VT_BOOL;
-    r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return r;
-}
-// Borrows the BSTR of s; s must outlive the call.
-inline VARIANT Str(const winplat::OleStr& s) {
-    VARIANT r{};
-    r.vt = VT_BSTR;
-    r.bstrVal = s.get();
-    return r;
-}
