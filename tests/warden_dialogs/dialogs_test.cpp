@@ -738,6 +738,12 @@ TEST_F(Picker, ChosenAccountsAndRights) {
         Click(p()->btnOk);
     });
     EXPECT_EQ(p()->iRights(), 0x80);
+    // Deleting: the permission comes from the hidden boxes as they were last left.
+    Show(false, false, [&] {
+        EXPECT_FALSE(ControlVisible(p()->pnlPerms));
+        Click(p()->btnOk);
+    });
+    EXPECT_EQ(p()->iRights(), 0x80);
 }
 
 TEST_F(Picker, SingleAccount) {
