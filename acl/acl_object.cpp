@@ -30,6 +30,22 @@ void ShowAclInfoFailure() {
     MessageBoxA(nullptr, text, "ACL Error", MB_OK | MB_ICONEXCLAMATION);
 }
 
+// The number of ACEs of a list about to be decoded. A size that cannot be read is shown
+// (ShowAclInfoFailure) and leaves nothing to decode, as does anything thrown while reading it.
+bool AceCountOf(PACL dacl, DWORD& count) {
+    ACL_SIZE_INFORMATION info{};
+    try {
+        if (!GetAclInformation(dacl, &info, sizeof info, AclSizeInformation)) {
+            ShowAclInfoFailure();
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+    count = info.AceCount;
+    return true;
+}
+
 // Only a volume that keeps access lists holds objects the control can load.
 void CheckVolume(const std::string& path) {
     const std::string root = path.substr(0, 3);
@@ -178,14 +194,7 @@ LONG AclObject::SetPathName(const std::string& pathName, BOOL isDir) {
         throw AclError(
             kAclErrReadPath,
             WithNumber("Failed to Set Path (Failed to Read Security Info) Error = ", err));
-    if (read.dacl) {
-        try {
-            DecodePathAcl(read.dacl);
-        } catch (...) {
-            throw AclError(kAclErrDecodePath,
-                           "Failed to Set Path (Exception thrown during Decode)");
-        }
-    }
+    if (read.dacl) DecodeLoaded(read.dacl);
     return 0;
 }
 
@@ -201,41 +210,35 @@ LONG AclObject::SetPrinterName(const std::string& name) {
         throw AclError(
             kAclErrReadPrinter,
             WithNumber("Failed to Set Printer (Failed to Read Security Info) Error = ", err));
-    if (read.dacl) {
-        try {
-            DecodePrinterAcl(read.dacl);
-        } catch (...) {
-            throw AclError(kAclErrDecodePrinter,
-                           "Failed to Set Printer (Exception thrown during Decode)");
-        }
-    }
+    if (read.dacl) DecodeLoaded(read.dacl);
     return 0;
 }
 
 void AclObject::DecodePathAcl(PACL dacl) {
-    ACL_SIZE_INFORMATION info{};
-    try {
-        if (!GetAclInformation(dacl, &info, sizeof info, AclSizeInformation)) {
-            ShowAclInfoFailure();
-            return;
-        }
-    } catch (...) {
-        return;
-    }
-    DecodePathAces(NameAces(dacl, info.AceCount), m_bIsDir != FALSE, m_entries);
+    DWORD count = 0;
+    if (AceCountOf(dacl, count))
+        DecodePathAces(NameAces(dacl, count), m_bIsDir != FALSE, m_entries);
 }
 
 void AclObject::DecodePrinterAcl(PACL dacl) {
-    ACL_SIZE_INFORMATION info{};
+    DWORD count = 0;
+    if (AceCountOf(dacl, count)) DecodePrinterAces(NameAces(dacl, count), m_entries);
+}
+
+// A load's decode of the list just read, by the kind of object loaded; whatever goes wrong in it
+// is the load's decode error.
+void AclObject::DecodeLoaded(PACL dacl) {
     try {
-        if (!GetAclInformation(dacl, &info, sizeof info, AclSizeInformation)) {
-            ShowAclInfoFailure();
-            return;
-        }
+        if (m_bPrinter)
+            DecodePrinterAcl(dacl);
+        else
+            DecodePathAcl(dacl);
     } catch (...) {
-        return;
+        if (m_bPrinter)
+            throw AclError(kAclErrDecodePrinter,
+                           "Failed to Set Printer (Exception thrown during Decode)");
+        throw AclError(kAclErrDecodePath, "Failed to Set Path (Exception thrown during Decode)");
     }
-    DecodePrinterAces(NameAces(dacl, info.AceCount), m_entries);
 }
 
 void AclObject::Reload() {
@@ -258,11 +261,7 @@ void AclObject::ReloadWritten() {
     written.reset(m_written.release());
     CheckVolume(m_strPath);
     m_entries.RemoveAll();
-    try {
-        DecodePathAcl(written.get());
-    } catch (...) {
-        throw AclError(kAclErrDecodePath, "Failed to Set Path (Exception thrown during Decode)");
-    }
+    DecodeLoaded(written.get());
 }
 
 SHORT AclObject::AddItem(const std::string& name, LONG rights) {

@@ -17,6 +17,7 @@
 #include "acl_ids.h"
 #include "machine/accounts.h"
 #include "support/temp_machine.h"
+#include "item_read.h"
 #include "tree_generator.h"
 #include "win/kernel.h"
 #include "win/ole.h"
@@ -95,30 +96,6 @@ int LoadAndRead(IDispatch* acl, const std::string& path) {
     return count;
 }
 
-// One file as the security benchmark reads it.
-int RawRead(const std::string& path) {
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS)
-        return -1;
-    ACL_SIZE_INFORMATION info{};
-    GetAclInformation(dacl, &info, sizeof info, AclSizeInformation);
-    int named = 0;
-    for (DWORD i = 0; i < info.AceCount; ++i) {
-        void* ace = nullptr;
-        if (!GetAce(dacl, i, &ace)) continue;
-        char name[256], domain[256];
-        DWORD nameSize = sizeof name, domainSize = sizeof domain;
-        SID_NAME_USE use;
-        if (LookupAccountSidA(nullptr, static_cast<BYTE*>(ace) + 8, name, &nameSize, domain,
-                              &domainSize, &use))
-            ++named;
-    }
-    LocalFree(sd);
-    return named;
-}
-
 void Touch(int& flip) {
     // Any change of the directory makes every cached lookup stale.
     machine::SetGroupComment(machine::AccountRealm(machine::LocalComputer()),
@@ -152,7 +129,7 @@ void LoadAndReadTree(benchmark::State& state, bool cold) {
         if (cold) Touch(flip);
         const auto rawStart = std::chrono::steady_clock::now();
         for (const std::string& path : f.tree.files)
-            if (RawRead(path) < 0) state.SkipWithError("raw read failed");
+            if (benchtree::ReadAndNameAces(path) < 0) state.SkipWithError("raw read failed");
         rawSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - rawStart).count();
         state.ResumeTiming();

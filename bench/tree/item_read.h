@@ -1,0 +1,15 @@
+// One item's descriptor read as the access-list control reads it: GetNamedSecurityInfoA for the
+// DACL, then LookupAccountSidA for every ACE. The baseline the security and control benchmarks
+// measure against.
+//
+// ReadAndNameAces returns the number of ACEs whose account was named, or -1 when the descriptor
+// cannot be read. Nothing is kept past the call.
+#pragma once
+
+#include <string>
+
+namespace benchtree {
+
+int ReadAndNameAces(const std::string& nt_path);
+
+}  // namespace benchtree
