@@ -134,7 +134,7 @@ TfrmGetAccounts::TfrmGetAccounts() {
     cboTypeAccess = new TComboBox(pnlPerms);
     cboTypeAccess->setObjectName("cboTypeAccess");
     cboTypeAccess->SetStyle(csDropDownList);
-    for (const char* name : AccessTypeNames) cboTypeAccess->Add(name);
+    for (const char* name : TypeOfAccessNames) cboTypeAccess->Add(name);
     cboTypeAccess->setGeometry(110, 2, 152, 21);
     cboTypeAccess->OnChange = [this] { cboTypeAccessChange(); };
     grpPerms = new TGroupBox(pnlPerms);
