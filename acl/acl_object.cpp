@@ -111,6 +111,31 @@ std::vector<BYTE> EveryoneSid() {
     return SidBytes(buffer);
 }
 
+// The ACEs a change of one account's rights starts from, and the revision to write them with:
+// the object's list, or, where it has none, the full control for everyone that no list means,
+// kept for everyone else.
+DWORD ReadAcesToChange(const std::string& object, SE_OBJECT_TYPE type, DaclObject kind,
+                       AceList& aces, BYTE& revision) {
+    SecurityRead read;
+    const DWORD err = ReadDacl(object, type, read);
+    if (err != ERROR_SUCCESS) return err;
+    if (!read.dacl) {
+        aces = DaclEveryoneFullControl(kind, EveryoneSid());
+        revision = ACL_REVISION;
+        return ERROR_SUCCESS;
+    }
+    revision = read.dacl->AclRevision;
+    return ReadAces(read.dacl, aces);
+}
+
+// Lays the changed ACEs out as a list (left in `acl`) and stores it as the object's DACL.
+DWORD WriteAces(const std::string& object, SE_OBJECT_TYPE type, const AceList& aces, BYTE revision,
+                LocalAcl& acl) {
+    const DWORD err = BuildAcl(aces, revision, acl);
+    if (err != ERROR_SUCCESS) return err;
+    return WriteDacl(object, type, acl.get());
+}
+
 // The ACEs of a list with their account names, for the decodes. An ACE that cannot be fetched, or
 // whose SID does not lie inside it, belongs to no entry, like a SID without a name.
 std::vector<DecodedAce> NameAces(PACL dacl, DWORD aceCount) {
@@ -312,30 +337,18 @@ DWORD AclObject::SetAccountPathRights(const std::string& name, TRightsCode right
         std::vector<BYTE> sid;
         DWORD err = ResolveAccount(name, sid);
         if (err != ERROR_SUCCESS) return err;
-        SecurityRead read;
-        err = ReadDacl(m_strPath, SE_FILE_OBJECT, read);
-        if (err != ERROR_SUCCESS) return err;
-
         AceList aces;
         BYTE revision = ACL_REVISION;
-        if (read.dacl) {
-            err = ReadAces(read.dacl, aces);
-            if (err != ERROR_SUCCESS) return err;
-            revision = read.dacl->AclRevision;
-        } else {
-            // No list means everyone has full control; keep that for everyone else.
-            aces = DaclEveryoneFullControl(m_bIsDir ? DaclObject::Directory : DaclObject::File,
-                                           EveryoneSid());
-        }
+        err = ReadAcesToChange(m_strPath, SE_FILE_OBJECT,
+                               m_bIsDir ? DaclObject::Directory : DaclObject::File, aces, revision);
+        if (err != ERROR_SUCCESS) return err;
         if (m_bIsDir)
             DaclSetDirectoryRights(aces, sid, rights);
         else
             fileAce = DaclSetFileRights(aces, sid, rights);
 
         LocalAcl acl;
-        err = BuildAcl(aces, revision, acl);
-        if (err != ERROR_SUCCESS) return err;
-        err = WriteDacl(m_strPath, SE_FILE_OBJECT, acl.get());
+        err = WriteAces(m_strPath, SE_FILE_OBJECT, aces, revision, acl);
         if (err != ERROR_SUCCESS) return err;
         m_written.reset(acl.release());
     } catch (const std::bad_alloc&) {
@@ -368,25 +381,14 @@ DWORD AclObject::SetAccountPrinterRights(const std::string& name, DWORD code) {
         std::vector<BYTE> sid;
         DWORD err = ResolveAccount(name, sid);
         if (err != ERROR_SUCCESS) return err;
-        SecurityRead read;
-        err = ReadDacl(m_strPrinter, SE_PRINTER, read);
-        if (err != ERROR_SUCCESS) return err;
-
         AceList aces;
         BYTE revision = ACL_REVISION;
-        if (read.dacl) {
-            err = ReadAces(read.dacl, aces);
-            if (err != ERROR_SUCCESS) return err;
-            revision = read.dacl->AclRevision;
-        } else {
-            aces = DaclEveryoneFullControl(DaclObject::Printer, EveryoneSid());
-        }
+        err = ReadAcesToChange(m_strPrinter, SE_PRINTER, DaclObject::Printer, aces, revision);
+        if (err != ERROR_SUCCESS) return err;
         DaclSetPrinterRights(aces, sid, code);
 
         LocalAcl acl;
-        err = BuildAcl(aces, revision, acl);
-        if (err != ERROR_SUCCESS) return err;
-        err = WriteDacl(m_strPrinter, SE_PRINTER, acl.get());
+        err = WriteAces(m_strPrinter, SE_PRINTER, aces, revision, acl);
         if (err != ERROR_SUCCESS) return err;
     } catch (const std::bad_alloc&) {
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -420,9 +422,7 @@ DWORD AclObject::RemoveAccountAces(const std::string& name) {
         DaclRemoveAccount(aces, sid);
 
         LocalAcl acl;
-        err = BuildAcl(aces, read.dacl->AclRevision, acl);
-        if (err != ERROR_SUCCESS) return err;
-        err = WriteDacl(object, type, acl.get());
+        err = WriteAces(object, type, aces, read.dacl->AclRevision, acl);
         if (err == ERROR_SUCCESS && !m_bPrinter) m_written.reset(acl.release());
         return err;
     } catch (const std::bad_alloc&) {
