@@ -86,18 +86,14 @@ struct Raised {
 
 // One call of the control's own dispatch interface; args as the caller writes them, left to right.
 Raised Call(IDispatch* acl, DISPID id, WORD flags, std::vector<VARIANT> args) {
-    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-    DISPID named = DISPID_PROPERTYPUT;
     const bool put = flags == DISPATCH_PROPERTYPUT;
-    DISPPARAMS params{reversed.data(), put ? &named : nullptr, static_cast<UINT>(reversed.size()),
-                      put ? 1u : 0u};
     VARIANT result;
     VariantInit(&result);
     EXCEPINFO excep{};
     UINT argErr = 0;
     SetLastError(0);
     Raised out{};
-    out.hr = acl->Invoke(id, IID_NULL, 0, flags, &params, put ? nullptr : &result, &excep, &argErr);
+    out.hr = InvokeInOrder(acl, id, flags, args, put ? nullptr : &result, &excep, &argErr);
     out.lastError = GetLastError();
     out.scode = excep.scode;
     if (excep.bstrDescription) out.description = winplat::utf8_from_bstr(excep.bstrDescription);
@@ -105,7 +101,7 @@ Raised Call(IDispatch* acl, DISPID id, WORD flags, std::vector<VARIANT> args) {
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrHelpFile);
     VariantClear(&result);
-    for (VARIANT& v : reversed) VariantClear(&v);
+    for (VARIANT& v : args) VariantClear(&v);
     return out;
 }
 

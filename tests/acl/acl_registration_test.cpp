@@ -74,14 +74,10 @@ const std::string kPage = "CLSID\\{4A9E04B9-F1E3-11D0-B4B6-00004B405107}";
 const std::string kLib = "{4A9E04B5-F1E3-11D0-B4B6-00004B405107}";
 
 HRESULT Call(IDispatch* acl, DISPID id, WORD flags, std::vector<VARIANT> args, VARIANT* result) {
-    std::reverse(args.begin(), args.end());
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS params{args.data(), flags == DISPATCH_PROPERTYPUT ? &named : nullptr,
-                      static_cast<UINT>(args.size()), flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
     EXCEPINFO excep{};
     UINT argErr = 0;
     if (result) VariantInit(result);
-    const HRESULT hr = acl->Invoke(id, IID_NULL, 0, flags, &params, result, &excep, &argErr);
+    const HRESULT hr = InvokeInOrder(acl, id, flags, args, result, &excep, &argErr);
     SysFreeString(excep.bstrDescription);
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrHelpFile);

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "probe_ids.h"
@@ -41,14 +42,7 @@ public:
     // Invokes dispid with the arguments in declaration order (they are passed right to left).
     HRESULT Call(DISPID id, WORD flags, std::vector<VARIANT> args, VARIANT* result = nullptr,
                  EXCEPINFO* excep = nullptr, UINT* arg_err = nullptr) {
-        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-        DISPID put = DISPID_PROPERTYPUT;
-        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-        if (flags & DISPATCH_PROPERTYPUT) {
-            params.rgdispidNamedArgs = &put;
-            params.cNamedArgs = 1;
-        }
-        return probe->Invoke(id, IID_NULL, 0, flags, &params, result, excep, arg_err);
+        return InvokeInOrder(probe.get(), id, flags, std::move(args), result, excep, arg_err);
     }
 
     // The probe's Value(index), which must be readable.

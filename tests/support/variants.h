@@ -1,9 +1,12 @@
 // VARIANT arguments written as a test reads them: I2(3), Text("T:\\"), Bool(true). Each returns
 // a VARIANT by value; Text allocates a new BSTR that the variant owns (clear it with VariantClear,
 // as Invoke's caller does with its arguments), Str borrows one that must outlive the call.
+// InvokeInOrder passes such arguments in the order the test wrote them.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "win/ole.h"
 
@@ -58,4 +61,19 @@ inline VARIANT Str(const winplat::OleStr& s) {
     r.vt = VT_BSTR;
     r.bstrVal = s.get();
     return r;
+}
+
+// IDispatch::Invoke with `args` in declaration order (rgvarg holds them right to left) and, for a
+// property put, the named DISPID_PROPERTYPUT. The arguments stay the caller's to clear.
+inline HRESULT InvokeInOrder(IDispatch* object, DISPID id, WORD flags, std::vector<VARIANT> args,
+                             VARIANT* result = nullptr, EXCEPINFO* excep = nullptr,
+                             UINT* arg_err = nullptr) {
+    std::reverse(args.begin(), args.end());
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+    if (flags & DISPATCH_PROPERTYPUT) {
+        params.rgdispidNamedArgs = &put;
+        params.cNamedArgs = 1;
+    }
+    return object->Invoke(id, IID_NULL, 0, flags, &params, result, excep, arg_err);
 }
