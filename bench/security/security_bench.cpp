@@ -16,7 +16,6 @@
 
 #include <atomic>
 
-#include "machine/accounts.h"
 #include "support/temp_machine.h"
 #include "item_read.h"
 #include "tree_generator.h"
@@ -74,16 +73,13 @@ Fixture& TheFixture() {
 
 void ReadTree(benchmark::State& state, bool cold, bool inherited) {
     const benchtree::GeneratedTree& tree = inherited ? TheFixture().inherited : TheFixture().tree;
-    machine::RealmId realm = machine::AccountRealm(machine::LocalComputer());
     int flip = 0;
     std::uint64_t statements = 0;
     std::int64_t items = 0;
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
-            // Any change of the directory makes every cached lookup stale.
-            machine::SetGroupComment(realm, machine::GroupKind::local, "Users",
-                                     (flip++ % 2) ? "a" : "b");
+            benchtree::MakeLookupsStale(flip);
             state.ResumeTiming();
         }
         std::uint64_t before = g_statements.load();

@@ -1,5 +1,6 @@
 #include "item_read.h"
 
+#include "machine/accounts.h"
 #include "win/kernel.h"
 #include "win/security.h"
 
@@ -28,6 +29,11 @@ int ReadAndNameAces(const std::string& nt_path) {
     }
     LocalFree(sd);
     return named;
+}
+
+void MakeLookupsStale(int& flip) {
+    machine::SetGroupComment(machine::AccountRealm(machine::LocalComputer()),
+                             machine::GroupKind::local, "Users", (flip++ % 2) ? "a" : "b");
 }
 
 }  // namespace benchtree

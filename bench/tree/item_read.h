@@ -3,7 +3,9 @@
 // measure against.
 //
 // ReadAndNameAces returns the number of ACEs whose account was named, or -1 when the descriptor
-// cannot be read. Nothing is kept past the call.
+// cannot be read. Nothing is kept past the call. Names come from the platform's account cache
+// while the directory is unchanged; MakeLookupsStale changes it (a local group's comment, toggled
+// by `flip`), so that the next reads look every account up afresh, as a cold pass does.
 #pragma once
 
 #include <string>
@@ -11,5 +13,6 @@
 namespace benchtree {
 
 int ReadAndNameAces(const std::string& nt_path);
+void MakeLookupsStale(int& flip);
 
 }  // namespace benchtree
