@@ -30,6 +30,22 @@ void ShowAclInfoFailure() {
     MessageBoxA(nullptr, text, "ACL Error", MB_OK | MB_ICONEXCLAMATION);
 }
 
+// The number of ACEs of a list about to be decoded. A size that cannot be read is shown
+// (ShowAclInfoFailure) and leaves nothing to decode, as does anything thrown while reading it.
+bool AceCountOf(PACL dacl, DWORD& count) {
+    ACL_SIZE_INFORMATION info{};
+    try {
+        if (!GetAclInformation(dacl, &info, sizeof info, AclSizeInformation)) {
+            ShowAclInfoFailure();
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+    count = info.AceCount;
+    return true;
+}
+
 // Only a volume that keeps access lists holds objects the control can load.
 void CheckVolume(const std::string& path) {
     const std::string root = path.substr(0, 3);
@@ -93,6 +109,31 @@ std::vector<BYTE> EveryoneSid() {
     DWORD size = sizeof buffer;
     if (!CreateWellKnownSid(WinWorldSid, nullptr, buffer, &size)) return {};
     return SidBytes(buffer);
+}
+
+// The ACEs a change of one account's rights starts from, and the revision to write them with:
+// the object's list, or, where it has none, the full control for everyone that no list means,
+// kept for everyone else.
+DWORD ReadAcesToChange(const std::string& object, SE_OBJECT_TYPE type, DaclObject kind,
+                       AceList& aces, BYTE& revision) {
+    SecurityRead read;
+    const DWORD err = ReadDacl(object, type, read);
+    if (err != ERROR_SUCCESS) return err;
+    if (!read.dacl) {
+        aces = DaclEveryoneFullControl(kind, EveryoneSid());
+        revision = ACL_REVISION;
+        return ERROR_SUCCESS;
+    }
+    revision = read.dacl->AclRevision;
+    return ReadAces(read.dacl, aces);
+}
+
+// Lays the changed ACEs out as a list (left in `acl`) and stores it as the object's DACL.
+DWORD WriteAces(const std::string& object, SE_OBJECT_TYPE type, const AceList& aces, BYTE revision,
+                LocalAcl& acl) {
+    const DWORD err = BuildAcl(aces, revision, acl);
+    if (err != ERROR_SUCCESS) return err;
+    return WriteDacl(object, type, acl.get());
 }
 
 // The ACEs of a list with their account names, for the decodes. An ACE that cannot be fetched, or
@@ -178,14 +219,7 @@ LONG AclObject::SetPathName(const std::string& pathName, BOOL isDir) {
         throw AclError(
             kAclErrReadPath,
             WithNumber("Failed to Set Path (Failed to Read Security Info) Error = ", err));
-    if (read.dacl) {
-        try {
-            DecodePathAcl(read.dacl);
-        } catch (...) {
-            throw AclError(kAclErrDecodePath,
-                           "Failed to Set Path (Exception thrown during Decode)");
-        }
-    }
+    if (read.dacl) DecodeLoaded(read.dacl);
     return 0;
 }
 
@@ -201,41 +235,35 @@ LONG AclObject::SetPrinterName(const std::string& name) {
         throw AclError(
             kAclErrReadPrinter,
             WithNumber("Failed to Set Printer (Failed to Read Security Info) Error = ", err));
-    if (read.dacl) {
-        try {
-            DecodePrinterAcl(read.dacl);
-        } catch (...) {
-            throw AclError(kAclErrDecodePrinter,
-                           "Failed to Set Printer (Exception thrown during Decode)");
-        }
-    }
+    if (read.dacl) DecodeLoaded(read.dacl);
     return 0;
 }
 
 void AclObject::DecodePathAcl(PACL dacl) {
-    ACL_SIZE_INFORMATION info{};
-    try {
-        if (!GetAclInformation(dacl, &info, sizeof info, AclSizeInformation)) {
-            ShowAclInfoFailure();
-            return;
-        }
-    } catch (...) {
-        return;
-    }
-    DecodePathAces(NameAces(dacl, info.AceCount), m_bIsDir != FALSE, m_entries);
+    DWORD count = 0;
+    if (AceCountOf(dacl, count))
+        DecodePathAces(NameAces(dacl, count), m_bIsDir != FALSE, m_entries);
 }
 
 void AclObject::DecodePrinterAcl(PACL dacl) {
-    ACL_SIZE_INFORMATION info{};
+    DWORD count = 0;
+    if (AceCountOf(dacl, count)) DecodePrinterAces(NameAces(dacl, count), m_entries);
+}
+
+// A load's decode of the list just read, by the kind of object loaded; whatever goes wrong in it
+// is the load's decode error.
+void AclObject::DecodeLoaded(PACL dacl) {
     try {
-        if (!GetAclInformation(dacl, &info, sizeof info, AclSizeInformation)) {
-            ShowAclInfoFailure();
-            return;
-        }
+        if (m_bPrinter)
+            DecodePrinterAcl(dacl);
+        else
+            DecodePathAcl(dacl);
     } catch (...) {
-        return;
+        if (m_bPrinter)
+            throw AclError(kAclErrDecodePrinter,
+                           "Failed to Set Printer (Exception thrown during Decode)");
+        throw AclError(kAclErrDecodePath, "Failed to Set Path (Exception thrown during Decode)");
     }
-    DecodePrinterAces(NameAces(dacl, info.AceCount), m_entries);
 }
 
 void AclObject::Reload() {
@@ -258,11 +286,7 @@ void AclObject::ReloadWritten() {
     written.reset(m_written.release());
     CheckVolume(m_strPath);
     m_entries.RemoveAll();
-    try {
-        DecodePathAcl(written.get());
-    } catch (...) {
-        throw AclError(kAclErrDecodePath, "Failed to Set Path (Exception thrown during Decode)");
-    }
+    DecodeLoaded(written.get());
 }
 
 SHORT AclObject::AddItem(const std::string& name, LONG rights) {
@@ -313,30 +337,18 @@ DWORD AclObject::SetAccountPathRights(const std::string& name, TRightsCode right
         std::vector<BYTE> sid;
         DWORD err = ResolveAccount(name, sid);
         if (err != ERROR_SUCCESS) return err;
-        SecurityRead read;
-        err = ReadDacl(m_strPath, SE_FILE_OBJECT, read);
-        if (err != ERROR_SUCCESS) return err;
-
         AceList aces;
         BYTE revision = ACL_REVISION;
-        if (read.dacl) {
-            err = ReadAces(read.dacl, aces);
-            if (err != ERROR_SUCCESS) return err;
-            revision = read.dacl->AclRevision;
-        } else {
-            // No list means everyone has full control; keep that for everyone else.
-            aces = DaclEveryoneFullControl(m_bIsDir ? DaclObject::Directory : DaclObject::File,
-                                           EveryoneSid());
-        }
+        err = ReadAcesToChange(m_strPath, SE_FILE_OBJECT,
+                               m_bIsDir ? DaclObject::Directory : DaclObject::File, aces, revision);
+        if (err != ERROR_SUCCESS) return err;
         if (m_bIsDir)
             DaclSetDirectoryRights(aces, sid, rights);
         else
             fileAce = DaclSetFileRights(aces, sid, rights);
 
         LocalAcl acl;
-        err = BuildAcl(aces, revision, acl);
-        if (err != ERROR_SUCCESS) return err;
-        err = WriteDacl(m_strPath, SE_FILE_OBJECT, acl.get());
+        err = WriteAces(m_strPath, SE_FILE_OBJECT, aces, revision, acl);
         if (err != ERROR_SUCCESS) return err;
         m_written.reset(acl.release());
     } catch (const std::bad_alloc&) {
@@ -369,25 +381,14 @@ DWORD AclObject::SetAccountPrinterRights(const std::string& name, DWORD code) {
         std::vector<BYTE> sid;
         DWORD err = ResolveAccount(name, sid);
         if (err != ERROR_SUCCESS) return err;
-        SecurityRead read;
-        err = ReadDacl(m_strPrinter, SE_PRINTER, read);
-        if (err != ERROR_SUCCESS) return err;
-
         AceList aces;
         BYTE revision = ACL_REVISION;
-        if (read.dacl) {
-            err = ReadAces(read.dacl, aces);
-            if (err != ERROR_SUCCESS) return err;
-            revision = read.dacl->AclRevision;
-        } else {
-            aces = DaclEveryoneFullControl(DaclObject::Printer, EveryoneSid());
-        }
+        err = ReadAcesToChange(m_strPrinter, SE_PRINTER, DaclObject::Printer, aces, revision);
+        if (err != ERROR_SUCCESS) return err;
         DaclSetPrinterRights(aces, sid, code);
 
         LocalAcl acl;
-        err = BuildAcl(aces, revision, acl);
-        if (err != ERROR_SUCCESS) return err;
-        err = WriteDacl(m_strPrinter, SE_PRINTER, acl.get());
+        err = WriteAces(m_strPrinter, SE_PRINTER, aces, revision, acl);
         if (err != ERROR_SUCCESS) return err;
     } catch (const std::bad_alloc&) {
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -421,9 +422,7 @@ DWORD AclObject::RemoveAccountAces(const std::string& name) {
         DaclRemoveAccount(aces, sid);
 
         LocalAcl acl;
-        err = BuildAcl(aces, read.dacl->AclRevision, acl);
-        if (err != ERROR_SUCCESS) return err;
-        err = WriteDacl(object, type, acl.get());
+        err = WriteAces(object, type, aces, read.dacl->AclRevision, acl);
         if (err == ERROR_SUCCESS && !m_bPrinter) m_written.reset(acl.release());
         return err;
     } catch (const std::bad_alloc&) {

@@ -47,6 +47,7 @@ class AclObject {
 
   private:
     void CheckIndex(SHORT index) const;
+    void DecodeLoaded(PACL dacl);
     void Reload();
     void ReloadWritten();
 

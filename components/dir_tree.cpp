@@ -5,20 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rtl/sysutils.h"
 #include "vcl/forms.h"
 #include "win/files.h"
 #include "win/shell.h"
 
 namespace {
 
-std::string UpperAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 bool EqualNoCase(const std::string& a, const std::string& b) {
-    return UpperAscii(a) == UpperAscii(b);
+    return UpperCase(a) == UpperCase(b);
 }
 
 // The hourglass for the length of a scope, the previous cursor back afterwards.
@@ -183,7 +178,7 @@ TTreeNode* TDirTree::AddNode(TTreeNode* parent, std::string path) {
     SHFILEINFOA sfi;
     SHGetFileInfoA(path.c_str(), 0, &sfi, sizeof sfi,
                    SHGFI_DISPLAYNAME | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
-    std::string upper = UpperAscii(path);
+    std::string upper = UpperCase(path);
     int index = static_cast<int>(paths_.size());
     paths_.push_back("u" + upper);
     path_index_[upper] = index;
@@ -284,7 +279,7 @@ bool TDirTree::CanExpand(TTreeNode* node) {
 }
 
 TTreeNode* TDirTree::FindAmong(TTreeNode* first, const std::string& prefix) {
-    auto it = path_index_.find(UpperAscii(prefix));
+    auto it = path_index_.find(UpperCase(prefix));
     if (it == path_index_.end()) return nullptr;
     int index = it->second;
     TTreeNode* found = nullptr;
@@ -314,7 +309,7 @@ void TDirTree::GoToPath(std::string path) {
     int depth = PathDepth(path);
     if (depth == 0) return;
     BusyScope busy;
-    path = UpperAscii(path);
+    path = UpperCase(path);
     TTreeNode* node = nullptr;
     {
         UpdateScope updating(Items());

@@ -134,7 +134,7 @@ TfrmGetAccounts::TfrmGetAccounts() {
     cboTypeAccess = new TComboBox(pnlPerms);
     cboTypeAccess->setObjectName("cboTypeAccess");
     cboTypeAccess->SetStyle(csDropDownList);
-    for (const char* name : AccessTypeNames) cboTypeAccess->Add(name);
+    for (const char* name : TypeOfAccessNames) cboTypeAccess->Add(name);
     cboTypeAccess->setGeometry(110, 2, 152, 21);
     cboTypeAccess->OnChange = [this] { cboTypeAccessChange(); };
     grpPerms = new TGroupBox(pnlPerms);
@@ -163,7 +163,8 @@ TfrmGetAccounts::TfrmGetAccounts() {
     chkOverwritePerm = new TCheckBox(grpPerms);
     chkOverwritePerm->setObjectName("chkOverwritePerm");
     chkOverwritePerm->setGeometry(292, 44, 17, 17);
-    lblOverwritePerm = Label(grpPerms, "lblOverwritePerm", "Overwrite Existing Permissions", 310, 42);
+    lblOverwritePerm =
+        Label(grpPerms, "lblOverwritePerm", "Overwrite Existing Permissions", 310, 42);
     lblOverwritePerm->SetAutoSize(false);
     lblOverwritePerm->SetWordWrap(true);
     lblOverwritePerm->setGeometry(310, 38, 98, 46);
@@ -201,7 +202,8 @@ void TfrmGetAccounts::FormCreate() {
     FFullHeight = ClientHeight();
     // The boxes by their Tags, as they sit in the permissions group.
     for (TCheckBox* box : grpPerms->findChildren<TCheckBox*>(QString(), Qt::FindDirectChildrenOnly))
-        if (box->Tag() >= 1 && box->Tag() <= 8) FPermBoxes[static_cast<std::size_t>(box->Tag() - 1)] = box;
+        if (box->Tag() >= 1 && box->Tag() <= 8)
+            FPermBoxes[static_cast<std::size_t>(box->Tag() - 1)] = box;
     cboTypeAccess->SetItemIndex(atRead);
     cboTypeAccessChange();
     const std::string local = link.ServerName();
@@ -306,7 +308,8 @@ void TfrmGetAccounts::LoadKinds() {
         names.push_back(LineName(lbxNetCallStore->Item(i)));
     const int longest = LongestIndex(names);
     if (longest >= 0)
-        lbxNameList->SetTabsPix({lbxNameList->TextExtent(names[static_cast<std::size_t>(longest)]) + 24});
+        lbxNameList->SetTabsPix(
+            {lbxNameList->TextExtent(names[static_cast<std::size_t>(longest)]) + 24});
 }
 
 void TfrmGetAccounts::RefreshNameList() {
@@ -346,8 +349,9 @@ void TfrmGetAccounts::lbxNameListDrawItem(int Index, const QRect& Rect, TOwnerDr
     canvas->save();
     canvas->setPen(ColorToQColor((State & odSelected) ? clHighlightText : clWindowText));
     x = Rect.left() + image_width + 2;
-    const int baseline = Rect.top() + (Rect.height() + canvas->fontMetrics().ascent() -
-                                       canvas->fontMetrics().descent()) / 2;
+    const int baseline =
+        Rect.top() +
+        (Rect.height() + canvas->fontMetrics().ascent() - canvas->fontMetrics().descent()) / 2;
     canvas->setClipRect(QRect(x, Rect.top(), Rect.right() - x + 1, Rect.height()));
     canvas->drawText(x + 2, baseline, QString::fromStdString(name));
     x += lbxNameList->TabStopPix(0);
@@ -362,7 +366,8 @@ void TfrmGetAccounts::btnAddClick() {
     for (int i = 0; i < lvwSelectList->Items().Count(); ++i) {
         TListItem* item = lvwSelectList->Items().Item(i);
         const auto& subs = item->SubItems();
-        chosen.push_back({item->Caption(), subs.empty() ? std::string() : subs[0], item->ImageIndex()});
+        chosen.push_back(
+            {item->Caption(), subs.empty() ? std::string() : subs[0], item->ImageIndex()});
     }
     const std::string domain_text = cboDomain->Text();
     for (int i = 0; i < lbxNameList->Count(); ++i) {

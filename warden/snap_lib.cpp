@@ -181,7 +181,8 @@ TfrmLibrary::TfrmLibrary() {
     dlgOpen->setObjectName("dlgOpen");
     dlgOpen->SetOptions(ofPathMustExist | ofFileMustExist | ofHideReadOnly);
 
-    for (TMenuItem* item : {mnuFileAdd, popAdd}) item->OnClick = [this](TMenuItem*) { AddSnapshot(); };
+    for (TMenuItem* item : {mnuFileAdd, popAdd})
+        item->OnClick = [this](TMenuItem*) { AddSnapshot(); };
     btnSnapAdd->OnClick = [this] { AddSnapshot(); };
     for (TMenuItem* item : {mnuFileDelete, popDelete})
         item->OnClick = [this](TMenuItem*) { DeleteSnapshot(); };
@@ -274,8 +275,8 @@ void TfrmLibrary::DeleteSnapshot() {
 void TfrmLibrary::mnuFileExitClick() { Close(); }
 
 void TfrmLibrary::SetLibComment() {
-    if (!frmAsk->Execute("Setting User Details", "Enter description for library ",
-                         library_.Path(), library_.Description()))
+    if (!frmAsk->Execute("Setting User Details", "Enter description for library ", library_.Path(),
+                         library_.Description()))
         return;
     library_.SetDescription(frmAsk->edtQuestion->Text());
     edtLibComment->SetText(library_.Description());

@@ -182,7 +182,11 @@ void TfrmSnapMode::btnSnapLocBrowseClick() {
     dlgOpenSnap->SetTitle("Open Snapshot ");
     if (!dlgOpenSnap->Execute()) return;
     edtSnapLoc->SetText(dlgOpenSnap->FileName());
+    // A file chosen by name is always read afresh, also when its type is the one already set:
+    // the list must never show the entries of another library than the location names.
+    const int before = rgpType->ItemIndex();
     SetTypeFromLocation();
+    if (rgpType->ItemIndex() == before && before != sftNone) rgpTypeClick();
 }
 
 void TfrmSnapMode::btnStartDirBrowseClick() {

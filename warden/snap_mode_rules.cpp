@@ -39,7 +39,8 @@ std::string ApplySnapshotPath(const std::string& Location, TSnapFileType Type,
                               const std::string& SelectedLine) {
     if (Type == sftSnapshot) return Location;
     const auto slash = Location.rfind('\\');
-    const std::string folder = slash == std::string::npos ? std::string() : Location.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : Location.substr(0, slash + 1);
     std::string name;
     FirstToken(" - ", SelectedLine, name);
     return folder + name;

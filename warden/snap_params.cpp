@@ -163,8 +163,7 @@ void TSnapParamList::WriteParameters(const std::string& SnapFile, int FirstNumbe
                 first_line = false;
                 // Placeholders without a header that declares them would make a file that no
                 // apply can use.
-                if (first != "I")
-                    throw ESnapshotFormatError(SnapFile + " is not a snapshot file.");
+                if (first != "I") throw ESnapshotFormatError(SnapFile + " is not a snapshot file.");
                 out.WriteLn(BuildParamHeader(first, rest, FirstNumber));
                 continue;
             }

@@ -9,14 +9,14 @@
 //
 //   build/.../bin/acl_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <chrono>
 #include <stdexcept>
 
 #include "acl_ids.h"
-#include "machine/accounts.h"
 #include "support/temp_machine.h"
+#include "item_read.h"
+#include "module_registration.h"
 #include "tree_generator.h"
 #include "win/kernel.h"
 #include "win/ole.h"
@@ -27,11 +27,7 @@ namespace {
 struct Fixture {
     Fixture() {
         tree = benchtree::GenerateTree('T', machine.MapDrive('T'));
-        void* module = dlopen(ACL_MODULE, RTLD_NOW | RTLD_LOCAL);
-        auto* reg =
-            module ? reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer")) : nullptr;
-        if (!reg || reg() != S_OK) throw std::runtime_error("cannot register " ACL_MODULE);
-        dlclose(module);
+        benchtree::RegisterModule(ACL_MODULE);
         CoInitialize(nullptr);
         if (CoCreateInstance(CLSID_Acl, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                              acl.put_void()) != S_OK)
@@ -95,36 +91,6 @@ int LoadAndRead(IDispatch* acl, const std::string& path) {
     return count;
 }
 
-// One file as the security benchmark reads it.
-int RawRead(const std::string& path) {
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS)
-        return -1;
-    ACL_SIZE_INFORMATION info{};
-    GetAclInformation(dacl, &info, sizeof info, AclSizeInformation);
-    int named = 0;
-    for (DWORD i = 0; i < info.AceCount; ++i) {
-        void* ace = nullptr;
-        if (!GetAce(dacl, i, &ace)) continue;
-        char name[256], domain[256];
-        DWORD nameSize = sizeof name, domainSize = sizeof domain;
-        SID_NAME_USE use;
-        if (LookupAccountSidA(nullptr, static_cast<BYTE*>(ace) + 8, name, &nameSize, domain,
-                              &domainSize, &use))
-            ++named;
-    }
-    LocalFree(sd);
-    return named;
-}
-
-void Touch(int& flip) {
-    // Any change of the directory makes every cached lookup stale.
-    machine::SetGroupComment(machine::AccountRealm(machine::LocalComputer()),
-                             machine::GroupKind::local, "Users", (flip++ % 2) ? "a" : "b");
-}
-
 void LoadAndReadTree(benchmark::State& state, bool cold) {
     Fixture& f = TheFixture();
     int flip = 0;
@@ -135,7 +101,7 @@ void LoadAndReadTree(benchmark::State& state, bool cold) {
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
-            Touch(flip);
+            benchtree::MakeLookupsStale(flip);
             state.ResumeTiming();
         }
         const auto start = std::chrono::steady_clock::now();
@@ -149,10 +115,10 @@ void LoadAndReadTree(benchmark::State& state, bool cold) {
         items += static_cast<std::int64_t>(f.tree.files.size());
 
         state.PauseTiming();
-        if (cold) Touch(flip);
+        if (cold) benchtree::MakeLookupsStale(flip);
         const auto rawStart = std::chrono::steady_clock::now();
         for (const std::string& path : f.tree.files)
-            if (RawRead(path) < 0) state.SkipWithError("raw read failed");
+            if (benchtree::ReadAndNameAces(path) < 0) state.SkipWithError("raw read failed");
         rawSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - rawStart).count();
         state.ResumeTiming();

@@ -16,8 +16,8 @@
 
 #include <atomic>
 
-#include "machine/accounts.h"
 #include "support/temp_machine.h"
+#include "item_read.h"
 #include "tree_generator.h"
 #include "win/kernel.h"
 #include "win/security.h"
@@ -71,49 +71,20 @@ Fixture& TheFixture() {
     return *g_fixture;
 }
 
-// One item as the control reads it; returns the number of ACEs named.
-int ReadItem(const std::string& path) {
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
-        return -1;
-    }
-    ACL_SIZE_INFORMATION info{};
-    GetAclInformation(dacl, &info, sizeof info, AclSizeInformation);
-    int named = 0;
-    for (DWORD i = 0; i < info.AceCount; ++i) {
-        void* ace = nullptr;
-        if (!GetAce(dacl, i, &ace)) continue;
-        char name[256], domain[256];
-        DWORD name_size = sizeof name, domain_size = sizeof domain;
-        SID_NAME_USE use;
-        if (LookupAccountSidA(nullptr, static_cast<BYTE*>(ace) + 8, name, &name_size, domain,
-                              &domain_size, &use)) {
-            ++named;
-        }
-    }
-    LocalFree(sd);
-    return named;
-}
-
 void ReadTree(benchmark::State& state, bool cold, bool inherited) {
     const benchtree::GeneratedTree& tree = inherited ? TheFixture().inherited : TheFixture().tree;
-    machine::RealmId realm = machine::AccountRealm(machine::LocalComputer());
     int flip = 0;
     std::uint64_t statements = 0;
     std::int64_t items = 0;
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
-            // Any change of the directory makes every cached lookup stale.
-            machine::SetGroupComment(realm, machine::GroupKind::local, "Users",
-                                     (flip++ % 2) ? "a" : "b");
+            benchtree::MakeLookupsStale(flip);
             state.ResumeTiming();
         }
         std::uint64_t before = g_statements.load();
         for (const std::string& path : tree.files) {
-            if (ReadItem(path) < 0) state.SkipWithError("read failed");
+            if (benchtree::ReadAndNameAces(path) < 0) state.SkipWithError("read failed");
         }
         statements += g_statements.load() - before;
         items += static_cast<std::int64_t>(tree.files.size());

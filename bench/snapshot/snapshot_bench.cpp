@@ -1,7 +1,6 @@
 // The create pass and the apply pass (add and replace) of the snapshot worker on a generated tree,
 // through the registered control, and beside them on the same tree the dump and restore of the
 // stored descriptors with getfattr and setfattr: seconds, items per second, peak memory, ratios.
-#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -19,6 +18,7 @@
 #include "engine/misc_utils.h"
 #include "engine/snap_thread.h"
 #include "support/temp_machine.h"
+#include "module_registration.h"
 #include "tree_generator.h"
 #include "win/com.h"
 
@@ -95,10 +95,7 @@ int main(int argc, char** argv) {
         std::printf("tree: %zu files, %zu directories, %d accounts each, %d items with the root\n",
                     tree.files.size(), tree.directories.size(), shape.accounts_per_item, items);
 
-        void* module = dlopen(ACL_MODULE, RTLD_NOW | RTLD_LOCAL);
-        auto* reg =
-            module ? reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer")) : nullptr;
-        if (!reg || reg() != S_OK) throw std::runtime_error("cannot register " ACL_MODULE);
+        benchtree::RegisterModule(ACL_MODULE);
         CoInitialize(nullptr);
         SetLogLevel(LOG_NONE);
 

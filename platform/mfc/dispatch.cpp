@@ -41,19 +41,6 @@ void set_text_result(VARIANT* out, const std::string& text) {
 
 namespace {
 
-bool same_name(std::u16string_view a, const char* b) {
-    std::size_t i = 0;
-    for (; b[i]; ++i) {
-        if (i >= a.size()) return false;
-        char16_t x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char16_t>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != static_cast<unsigned char>(y)) return false;
-    }
-    return i == a.size();
-}
-
 // The converted arguments of one call, cleared on every way out. Members take a handful of
 // arguments, so they live on the stack; more go to the heap.
 class Arguments {
@@ -87,7 +74,7 @@ const DispEntry* DispatchMap::Find(DISPID dispid) const {
 
 const DispEntry* DispatchMap::Find(std::u16string_view name) const {
     for (const DispEntry& e : m_entries)
-        if (same_name(name, e.name)) return &e;
+        if (winplat::same_member_name(name, e.name)) return &e;
     return nullptr;
 }
 

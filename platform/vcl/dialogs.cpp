@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 
+#include "rtl/sysutils.h"
 #include "vcl/forms.h"
 #include "win/files.h"
 #include "win/nt_path.h"
@@ -288,12 +289,6 @@ std::string FilterToQt(const std::string& filter) {
 
 namespace {
 
-bool HasExtension(const std::string& path) {
-    std::size_t name = path.find_last_of("\\/:");
-    std::size_t dot = path.rfind('.');
-    return dot != std::string::npos && (name == std::string::npos || dot > name);
-}
-
 std::string FolderOf(const std::string& path) {
     std::size_t slash = path.find_last_of("\\");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -362,7 +357,7 @@ bool TOpenDialog::Choose(std::string& chosen) {
 bool TOpenDialog::Execute() {
     std::string chosen;
     while (Choose(chosen)) {
-        if (!default_ext_.empty() && !HasExtension(chosen)) chosen += "." + default_ext_;
+        if (!default_ext_.empty() && ExtractFileExt(chosen).empty()) chosen += "." + default_ext_;
         std::string caption = title_.empty() ? (Saving() ? "Save As" : "Open") : title_;
         if (!Saving() && (options_ & ofFileMustExist) && !Exists(chosen)) {
             ShowMessageBox(

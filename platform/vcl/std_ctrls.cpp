@@ -20,10 +20,26 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-std::string TLabel::Caption() const { return text().toStdString(); }
+std::string TLabel::Caption() const { return caption_; }
+
+// A label's "&" marks the letter of its keyboard shortcut and "&&" stands for one "&"; neither
+// marker is part of the text shown.
+std::string LabelDisplayText(const std::string& caption) {
+    std::string shown;
+    shown.reserve(caption.size());
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&') {
+            if (i + 1 == caption.size()) break;
+            ++i;
+        }
+        shown += caption[i];
+    }
+    return shown;
+}
 
 void TLabel::SetCaption(const std::string& caption) {
-    setText(QString::fromStdString(caption));
+    caption_ = caption;
+    setText(QString::fromStdString(LabelDisplayText(caption)));
     if (auto_size_) adjustSize();
 }
 

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,16 +65,6 @@ struct LibRec {
 };
 
 std::string text_of(const char* s) { return s ? s : ""; }
-
-bool same_name(std::u16string_view a, const std::string& b) {
-    std::string narrow = winplat::Utf16ToUtf8(a);
-    if (narrow.size() != b.size()) return false;
-    for (std::size_t i = 0; i < b.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(narrow[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 HRESULT put_text(BSTR* out, const std::string& text) {
     if (!out) return S_OK;
@@ -378,13 +367,13 @@ HRESULT TypeInfo::GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) {
     std::u16string_view member(names[0]);
     const FuncRec* func = nullptr;
     for (const FuncRec& f : t.funcs)
-        if (same_name(member, f.name)) {
+        if (winplat::same_member_name(member, f.name)) {
             func = &f;
             break;
         }
     if (!func) {
         for (const VarRec& v : t.vars)
-            if (same_name(member, v.name)) {
+            if (winplat::same_member_name(member, v.name)) {
                 ids[0] = v.memid;
                 return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
             }
@@ -395,7 +384,7 @@ HRESULT TypeInfo::GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) {
     for (UINT i = 1; i < count; ++i) {
         bool hit = false;
         for (std::size_t p = 0; p < func->params.size(); ++p)
-            if (!func->params[p].name.empty() && same_name(names[i], func->params[p].name)) {
+            if (!func->params[p].name.empty() && winplat::same_member_name(names[i], func->params[p].name)) {
                 ids[i] = static_cast<MEMBERID>(p);
                 hit = true;
                 break;

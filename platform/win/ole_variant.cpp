@@ -135,13 +135,7 @@ bool equals_ascii_nocase(std::u16string_view s, const char* word) {
     std::size_t a = 0, z = s.size();
     while (a < z && (s[a] == ' ' || s[a] == '\t')) ++a;
     while (z > a && (s[z - 1] == ' ' || s[z - 1] == '\t')) --z;
-    std::size_t n = std::strlen(word);
-    if (z - a != n) return false;
-    for (std::size_t k = 0; k < n; ++k) {
-        char16_t c = s[a + k];
-        if (c > 0x7F || std::tolower(static_cast<int>(c)) != std::tolower(word[k])) return false;
-    }
-    return true;
+    return winplat::same_member_name(s.substr(a, z - a), word);
 }
 
 HRESULT read_value(const VARIANT& v, Value* out) {

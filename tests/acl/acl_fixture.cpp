@@ -8,6 +8,7 @@
 #include "acl_ids.h"
 #include "machine/accounts.h"
 #include "support/tool_run.h"
+#include "support/variants.h"
 #include "win/kernel.h"
 
 namespace acltest {
@@ -93,8 +94,7 @@ std::string AclControlTest::MakeDir(const std::string& relative) {
 Outcome AclControlTest::Invoke(DISPID dispid, WORD flags, const std::vector<Arg>& args) {
     std::vector<VARIANT> argv(args.size());
     for (std::size_t i = 0; i < args.size(); ++i) {
-        // rgvarg holds the last argument first.
-        VARIANT& v = argv[args.size() - 1 - i];
+        VARIANT& v = argv[i];
         VariantInit(&v);
         v.vt = args[i].vt;
         switch (args[i].vt) {
@@ -114,20 +114,14 @@ Outcome AclControlTest::Invoke(DISPID dispid, WORD flags, const std::vector<Arg>
                 break;
         }
     }
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS params{argv.data(), nullptr, static_cast<UINT>(argv.size()), 0};
-    if (flags & DISPATCH_PROPERTYPUT) {
-        params.rgdispidNamedArgs = &named;
-        params.cNamedArgs = 1;
-    }
     VARIANT result;
     VariantInit(&result);
     EXCEPINFO excep{};
     UINT argErr = 0;
     SetLastError(0);
     Outcome out;
-    out.hr = acl_->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                          (flags & DISPATCH_PROPERTYPUT) ? nullptr : &result, &excep, &argErr);
+    out.hr = InvokeInOrder(acl_.get(), dispid, flags, argv,
+                           (flags & DISPATCH_PROPERTYPUT) ? nullptr : &result, &excep, &argErr);
     out.lastError = GetLastError();
     if (out.hr == DISP_E_EXCEPTION) {
         out.scode = excep.scode;

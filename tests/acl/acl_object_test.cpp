@@ -14,6 +14,7 @@
 #include "acl_io.h"
 #include "machine/accounts.h"
 #include "support/temp_machine.h"
+#include "support/variants.h"
 #include "win/kernel.h"
 #include "win/msgbox.h"
 
@@ -85,18 +86,14 @@ struct Raised {
 
 // One call of the control's own dispatch interface; args as the caller writes them, left to right.
 Raised Call(IDispatch* acl, DISPID id, WORD flags, std::vector<VARIANT> args) {
-    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-    DISPID named = DISPID_PROPERTYPUT;
     const bool put = flags == DISPATCH_PROPERTYPUT;
-    DISPPARAMS params{reversed.data(), put ? &named : nullptr, static_cast<UINT>(reversed.size()),
-                      put ? 1u : 0u};
     VARIANT result;
     VariantInit(&result);
     EXCEPINFO excep{};
     UINT argErr = 0;
     SetLastError(0);
     Raised out{};
-    out.hr = acl->Invoke(id, IID_NULL, 0, flags, &params, put ? nullptr : &result, &excep, &argErr);
+    out.hr = InvokeInOrder(acl, id, flags, args, put ? nullptr : &result, &excep, &argErr);
     out.lastError = GetLastError();
     out.scode = excep.scode;
     if (excep.bstrDescription) out.description = winplat::utf8_from_bstr(excep.bstrDescription);
@@ -104,37 +101,8 @@ Raised Call(IDispatch* acl, DISPID id, WORD flags, std::vector<VARIANT> args) {
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrHelpFile);
     VariantClear(&result);
-    for (VARIANT& v : reversed) VariantClear(&v);
+    for (VARIANT& v : args) VariantClear(&v);
     return out;
-}
-
-VARIANT Short(SHORT v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_I2;
-    x.iVal = v;
-    return x;
-}
-VARIANT Long(LONG v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_I4;
-    x.lVal = v;
-    return x;
-}
-VARIANT Text(const std::string& v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_BSTR;
-    x.bstrVal = winplat::bstr_from_utf8(v);
-    return x;
-}
-VARIANT Bool(bool v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_BOOL;
-    x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return x;
 }
 
 HLOCAL NoMemory(UINT, SIZE_T) { return nullptr; }
@@ -207,10 +175,10 @@ TEST(AclObject, MemoryThatRunsOutInAWriteIsError7AndChangesNothing) {
         const LONG code = c.kind == Kind::Printer ? 2 : 0x000F000F;
         auto change = [&] {
             if (c.member == dispidAddItem)
-                return Call(acl, dispidAddItem, DISPATCH_METHOD, {Text("alice"), Long(code)});
+                return Call(acl, dispidAddItem, DISPATCH_METHOD, {Text("alice"), I4(code)});
             if (c.member == dispidRights)
-                return Call(acl, dispidRights, DISPATCH_PROPERTYPUT, {Short(0), Long(code)});
-            return Call(acl, dispidDeleteItem, DISPATCH_METHOD, {Short(0)});
+                return Call(acl, dispidRights, DISPATCH_PROPERTYPUT, {I2(0), I4(code)});
+            return Call(acl, dispidDeleteItem, DISPATCH_METHOD, {I2(0)});
         };
         Raised failed{};
         {

@@ -11,6 +11,7 @@
 #include "acl_ids.h"
 #include "machine/accounts.h"
 #include "support/temp_machine.h"
+#include "support/variants.h"
 #include "win/ole.h"
 #include "win/registry.h"
 
@@ -73,48 +74,15 @@ const std::string kPage = "CLSID\\{4A9E04B9-F1E3-11D0-B4B6-00004B405107}";
 const std::string kLib = "{4A9E04B5-F1E3-11D0-B4B6-00004B405107}";
 
 HRESULT Call(IDispatch* acl, DISPID id, WORD flags, std::vector<VARIANT> args, VARIANT* result) {
-    std::reverse(args.begin(), args.end());
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS params{args.data(), flags == DISPATCH_PROPERTYPUT ? &named : nullptr,
-                      static_cast<UINT>(args.size()), flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
     EXCEPINFO excep{};
     UINT argErr = 0;
     if (result) VariantInit(result);
-    const HRESULT hr = acl->Invoke(id, IID_NULL, 0, flags, &params, result, &excep, &argErr);
+    const HRESULT hr = InvokeInOrder(acl, id, flags, args, result, &excep, &argErr);
     SysFreeString(excep.bstrDescription);
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrHelpFile);
     for (VARIANT& v : args) VariantClear(&v);
     return hr;
-}
-
-VARIANT I2(SHORT v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_I2;
-    x.iVal = v;
-    return x;
-}
-VARIANT I4(LONG v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_I4;
-    x.lVal = v;
-    return x;
-}
-VARIANT Text(const std::string& v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_BSTR;
-    x.bstrVal = winplat::bstr_from_utf8(v);
-    return x;
-}
-VARIANT Bool(bool v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_BOOL;
-    x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return x;
 }
 
 TEST(AclRegistration, RegistersCreatesServesAndUnregisters) {

@@ -377,11 +377,9 @@ TEST_F(AclWrite, AcesTheControlCannotReadAreKeptAsTheyStand) {
     // no entry for it, and a write for another account keeps it byte for byte, where it stood.
     std::vector<BYTE> object = {5, 2, 0, 0, 0x00, 0x01, 0, 0, 1, 0, 0, 0};  // ADS_RIGHT read
     for (BYTE b = 0; b < 16; ++b) object.push_back(static_cast<BYTE>(0xA0 + b));
-    PSID bob = nullptr;
-    ASSERT_TRUE(ConvertStringSidToSidA(bob_.c_str(), &bob));
-    const auto* sid = static_cast<const BYTE*>(bob);
-    object.insert(object.end(), sid, sid + GetLengthSid(bob));
-    LocalFree(bob);
+    const std::vector<BYTE> bob = testsupport::SidBytes(bob_);
+    ASSERT_FALSE(bob.empty());
+    object.insert(object.end(), bob.begin(), bob.end());
     object[2] = static_cast<BYTE>(object.size());
 
     const std::string dir = MakeDir("mixed");

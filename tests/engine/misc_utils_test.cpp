@@ -8,6 +8,7 @@
 
 #include "engine/misc_utils.h"
 #include "rtl/sysutils.h"
+#include "support/file_bytes.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -126,10 +127,7 @@ protected:
         SetLogLevel(0);
         SetLogFile("");
     }
-    std::string Get(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string Get(const fs::path& p) { return ReadBytes(p); }
     TempMachine machine_;
     fs::path dir_;
 };

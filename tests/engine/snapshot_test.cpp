@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/snapshot.h"
+#include "support/file_bytes.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -22,33 +23,21 @@ protected:
         dir_ = machine_.MapDrive('S');
         CreateLibraryFile("S:\\warm.slb", "");  // the machine database opens once, up front
         fs::remove(dir_ / "warm.slb");
-        fds_before_ = OpenDescriptors();
+        fds_before_ = OpenDescriptorCount();
     }
     void TearDown() override {
         // Every routine closes its file on every path, the failing ones included.
-        EXPECT_EQ(OpenDescriptors(), fds_before_);
-    }
-    static int OpenDescriptors() {
-        return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"),
-                                              fs::directory_iterator()));
+        EXPECT_EQ(OpenDescriptorCount(), fds_before_);
     }
     static std::string Path(std::string name) {
         std::replace(name.begin(), name.end(), '/', '\\');
         return "S:\\" + name;
     }
     void Put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        WriteBytes(dir_ / name, bytes);
     }
-    std::string Get(const std::string& name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::string Get(const std::string& name) const { return ReadBytes(dir_ / name); }
+    std::vector<std::string> Names() const { return SortedNames(dir_); }
     static std::vector<std::string> Lines(const TStringList& list) {
         std::vector<std::string> out;
         for (int i = 0; i < list.Count(); ++i) out.push_back(list.Strings(i));

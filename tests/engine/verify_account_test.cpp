@@ -12,6 +12,7 @@
 #include "engine/api_declares.h"
 #include "engine/perms_convert.h"
 #include "machine/accounts.h"
+#include "rtl/sysutils.h"
 #include "support/temp_machine.h"
 #include "win/kernel.h"
 
@@ -117,8 +118,7 @@ protected:
 
 TEST_F(VerifyAccountTest, Cases) {
     const std::string here = local_.name;
-    std::string lower_here = here;
-    for (char& c : lower_here) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower_here = LowerCase(here);
     struct Case {
         std::string spec;
         bool ok;
@@ -188,8 +188,7 @@ TEST_F(VerifyAccountTest, LookupsComeInOrderAndStopAtTheFirstSuccess) {
 TEST_F(VerifyAccountTest, ComputerNameIsComparedAsGiven) {
     // The caller gives the computer name as the system reports it, in upper case; a name in
     // another case is no match, and the domain part is then looked for as a domain.
-    std::string lower_here = local_.name;
-    for (char& c : lower_here) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower_here = LowerCase(local_.name);
     std::string err;
     EXPECT_FALSE(VerifyAccount(local_.name + "\\ann", lower_here, err));
     EXPECT_EQ(err, kNoDomain);

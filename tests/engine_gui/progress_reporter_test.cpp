@@ -175,10 +175,7 @@ class ReporterPasses : public WorkerMachine {
         groups_.push_back((dir ? "D|" : "F|") + rel + "\r\n" +
                           (dir ? kEveryoneDir : kEveryoneFile) + "E|\r\n");
     }
-    std::string Snap(const std::string& name) const {
-        std::ifstream in(snaps_ + "/" + name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string Snap(const std::string& name) const { return ReadBytes(snaps_ + "/" + name); }
     void WriteSnap(const std::string& name, const std::vector<std::string>& lines) const {
         std::ofstream out(snaps_ + "/" + name, std::ios::binary);
         for (const std::string& line : lines) out << line << "\r\n";

@@ -7,10 +7,12 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "probe_ids.h"
 #include "support/temp_machine.h"
+#include "support/variants.h"
 #include "win/ole.h"
 
 inline HRESULT CallModuleEntry(const char* path, const char* entry) {
@@ -40,14 +42,7 @@ public:
     // Invokes dispid with the arguments in declaration order (they are passed right to left).
     HRESULT Call(DISPID id, WORD flags, std::vector<VARIANT> args, VARIANT* result = nullptr,
                  EXCEPINFO* excep = nullptr, UINT* arg_err = nullptr) {
-        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-        DISPID put = DISPID_PROPERTYPUT;
-        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-        if (flags & DISPATCH_PROPERTYPUT) {
-            params.rgdispidNamedArgs = &put;
-            params.cNamedArgs = 1;
-        }
-        return probe->Invoke(id, IID_NULL, 0, flags, &params, result, excep, arg_err);
+        return InvokeInOrder(probe.get(), id, flags, std::move(args), result, excep, arg_err);
     }
 
     // The probe's Value(index), which must be readable.
@@ -66,39 +61,3 @@ protected:
     winplat::ComRef<IDispatch> probe;
 };
 
-inline VARIANT I2(SHORT v) {
-    VARIANT r{};
-    r.vt = VT_I2;
-    r.iVal = v;
-    return r;
-}
-inline VARIANT I4(LONG v) {
-    VARIANT r{};
-    r.vt = VT_I4;
-    r.lVal = v;
-    return r;
-}
-inline VARIANT Null() {
-    VARIANT r{};
-    r.vt = VT_NULL;
-    return r;
-}
-inline VARIANT R8(double v) {
-    VARIANT r{};
-    r.vt = VT_R8;
-    r.dblVal = v;
-    return r;
-}
-inline VARIANT Bool(bool v) {
-    VARIANT r{};
-    r.vt = VT_BOOL;
-    r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return r;
-}
-// Borrows the BSTR of s; s must outlive the call.
-inline VARIANT Str(const winplat::OleStr& s) {
-    VARIANT r{};
-    r.vt = VT_BSTR;
-    r.bstrVal = s.get();
-    return r;
-}

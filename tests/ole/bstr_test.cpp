@@ -56,4 +56,27 @@ TEST(Bstr, Utf8RoundTrip) {
     EXPECT_EQ(winplat::Utf8ToUtf16("x\xC3"), u"x\uFFFD");
 }
 
+// Dispatch tables, type information and the text-to-boolean conversion all match names by this.
+TEST(Bstr, MemberNamesMatchWithoutRegardToAsciiCaseOnly) {
+    struct Case {
+        const char16_t* name;
+        const char* member;
+        bool same;
+    };
+    const Case cases[] = {
+        {u"SetPathName", "setpathname", true},
+        {u"COUNT", "Count", true},
+        {u"Count", "Counts", false},
+        {u"Counts", "Count", false},
+        {u"", "", true},
+        {u"J\u00f6rg", "j\u00f6RG", true},   // non-ASCII compared exactly, the rest folded
+        {u"J\u00d6rg", "j\u00f6rg", false},  // only ASCII letters fold
+        {u"\u00f6x", "\u00f6y", false},
+        {u"[", "{", false},                   // 0x5B and 0x7B differ by the case bit only
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(winplat::same_member_name(c.name, c.member), c.same)
+            << winplat::Utf16ToUtf8(c.name) << " ~ " << c.member;
+}
+
 }  // namespace

@@ -6,17 +6,10 @@
 #include <string>
 
 #include "counted.h"
+#include "support/variants.h"
 #include "win/ole.h"
 
 namespace {
-
-VARIANT I2(SHORT v) { VARIANT r{}; r.vt = VT_I2; r.iVal = v; return r; }
-VARIANT I4(LONG v) { VARIANT r{}; r.vt = VT_I4; r.lVal = v; return r; }
-VARIANT UI1(BYTE v) { VARIANT r{}; r.vt = VT_UI1; r.bVal = v; return r; }
-VARIANT R8(double v) { VARIANT r{}; r.vt = VT_R8; r.dblVal = v; return r; }
-VARIANT Bool(bool v) { VARIANT r{}; r.vt = VT_BOOL; r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; return r; }
-VARIANT Empty() { VARIANT r{}; r.vt = VT_EMPTY; return r; }
-VARIANT Null() { VARIANT r{}; r.vt = VT_NULL; return r; }
 
 // The converted value as text, for comparing across types.
 std::string Show(const VARIANT& v) {

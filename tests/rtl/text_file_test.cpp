@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "rtl/text_file.h"
+#include "support/file_bytes.h"
 #include "support/temp_machine.h"
 
 namespace {
@@ -32,18 +33,10 @@ protected:
         return "T:\\" + name;
     }
     void Put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        WriteBytes(dir_ / name, bytes);
     }
-    std::string Get(const std::string& name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::string Get(const std::string& name) const { return ReadBytes(dir_ / name); }
+    std::vector<std::string> Names() const { return SortedNames(dir_); }
     std::vector<std::string> ReadAll(const std::string& name) const {
         TextFile f(Path(name));
         f.Reset();
@@ -56,15 +49,6 @@ protected:
     TempMachine machine_;
     fs::path dir_;
 };
-
-int OpenDescriptors() {
-    int n = 0;
-    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
-        (void)e;
-        ++n;
-    }
-    return n;
-}
 
 TEST_F(TextFileTest, ReaderLineRules) {
     struct Case {
@@ -183,7 +167,7 @@ TEST_F(TextFileTest, ReplacingWriteShowsNothingUntilClosed) {
 
 TEST_F(TextFileTest, ReplacingWriteAbandonedByAnExceptionLeavesTheTargetAlone) {
     Put("lib.slb", "old\r\n");
-    const int before = OpenDescriptors();
+    const int before = OpenDescriptorCount();
     try {
         TextFile f(Path("lib.slb"));
         f.RewriteReplacing();
@@ -193,7 +177,7 @@ TEST_F(TextFileTest, ReplacingWriteAbandonedByAnExceptionLeavesTheTargetAlone) {
     }
     EXPECT_EQ(Get("lib.slb"), "old\r\n");
     EXPECT_EQ(Names(), (std::vector<std::string>{"lib.slb"}));
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
 TEST_F(TextFileTest, ReplacingWriteThatFailsOnDiskLeavesTheTargetAlone) {

@@ -180,3 +180,25 @@ TEST(RadioGroup, OnClickWhenAnItemBecomesChosenByClickOrProgram) {
     EXPECT_TRUE(group.Button(0)->isChecked());
     EXPECT_FALSE(group.Button(1)->isChecked());
 }
+
+TEST(LabelCaption, ShortcutMarkersAreNotShown) {
+    struct Case {
+        const char* caption;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"&Trusted Domains :", "Trusted Domains :"},
+        {"Save && Exit", "Save & Exit"},
+        {"&&&Both", "&Both"},
+        {"Trailing &", "Trailing "},
+        {"No markers", "No markers"},
+        {"", ""},
+    };
+    TLabel label(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        label.SetCaption(c.caption);
+        EXPECT_EQ(label.Caption(), c.caption);
+        EXPECT_EQ(label.text().toStdString(), c.shown);
+    }
+}

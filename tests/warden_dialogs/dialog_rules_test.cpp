@@ -1,5 +1,6 @@
 // The rules of the dialogs over real files on a mapped drive: parameter rewrites byte for byte,
 // library edits, the snapshot dialog's decisions and the account picker's choices.
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -9,8 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-
-#include <gtest/gtest.h>
 
 #include "engine/snapshot.h"
 #include "rtl/sysutils.h"
@@ -150,12 +149,18 @@ TEST_F(ParamRewrite, FailedRewriteLeavesTheSnapshotAsItWas) {
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     auto previous = std::signal(SIGXFSZ, SIG_IGN);
     std::string big = "I|4000\r\n";
-    for (int i = 0; i < 4000; ++i) big += "F|\\f" + std::to_string(i) + "\r\nA|Guest|--R-----\r\nE|\r\n";
+    for (int i = 0; i < 4000; ++i)
+        big += "F|\\f" + std::to_string(i) + "\r\nA|Guest|--R-----\r\nE|\r\n";
     const std::string snap_path = (dir_ / "s.snp").string();
     const Case cases[] = {
-        {"a read-only snapshot cannot be replaced", kSnap, {{"Everyone", "W"}},
-         [&] { chmod(snap_path.c_str(), 0444); }, [&] { chmod(snap_path.c_str(), 0644); }},
-        {"the disk fills up halfway", big, {{"Guest", "G"}},
+        {"a read-only snapshot cannot be replaced",
+         kSnap,
+         {{"Everyone", "W"}},
+         [&] { chmod(snap_path.c_str(), 0444); },
+         [&] { chmod(snap_path.c_str(), 0644); }},
+        {"the disk fills up halfway",
+         big,
+         {{"Guest", "G"}},
          [&] {
              struct rlimit small = saved;
              small.rlim_cur = 16384;
@@ -304,8 +309,9 @@ TEST_F(LibraryFiles, EditsAreWrittenAtOnce) {
 
     Put("lib/d.snp", "I|0\r\n");
     EXPECT_TRUE(lib.AddSnapshot(Path("lib/d.snp"), err));
-    EXPECT_EQ(Get("lib/lib.slb"),
-              "I|4|Servers\r\nF|c.snp|third\r\nF|a.snp|first\r\nF|b.snp|second\r\nF|d.snp|d.snp\r\n");
+    EXPECT_EQ(
+        Get("lib/lib.slb"),
+        "I|4|Servers\r\nF|c.snp|third\r\nF|a.snp|first\r\nF|b.snp|second\r\nF|d.snp|d.snp\r\n");
 
     lib.DeleteSnapshots({"C.SNP", "a.snp"});
     EXPECT_EQ(Get("lib/lib.slb"), "I|2|Servers\r\nF|b.snp|second\r\nF|d.snp|d.snp\r\n");
@@ -340,8 +346,8 @@ TEST_F(LibraryFiles, FailedEditLeavesFileAndWindowAsTheyWere) {
 
 TEST(SnapModeRules, FileTypeFromTheExtensionCaseIncluded) {
     const std::pair<const char*, TSnapFileType> cases[] = {
-        {"S:\\a.snp", sftSnapshot},     {"S:\\a.SNP", sftLibrary},
-        {"S:\\a.snp.slb", sftLibrary},  {"S:\\a.slb.snp", sftSnapshot},
+        {"S:\\a.snp", sftSnapshot},       {"S:\\a.SNP", sftLibrary},
+        {"S:\\a.snp.slb", sftLibrary},    {"S:\\a.slb.snp", sftSnapshot},
         {"S:\\v.snp\\noext", sftLibrary}, {"a.snp", sftSnapshot},
     };
     for (const auto& [loc, type] : cases) EXPECT_EQ(SnapFileTypeOf(loc), type) << loc;
@@ -392,12 +398,11 @@ TEST(AccountChoice, PermissionBoxesFollowEachOther) {
         int shown;        // access type shown afterwards
     };
     const Case cases[] = {
-        {atRead, 2, true, 0x07, atSpecial},       // Read + Write + Execute
-        {atRead, 7, true, 0x40, atFullControl},   // All clears the six
-        {atChange, 8, true, 0x80, atNoAccess},    // None clears the rest
-        {atNoAccess, 8, false, 0x00, atNoAccess}, // unticking None still shows No Access
-        {atFullControl, 1, true, 0x01, atSpecial},
-        {atSpecial, 1, false, 0x3E, atSpecial},
+        {atRead, 2, true, 0x07, atSpecial},        // Read + Write + Execute
+        {atRead, 7, true, 0x40, atFullControl},    // All clears the six
+        {atChange, 8, true, 0x80, atNoAccess},     // None clears the rest
+        {atNoAccess, 8, false, 0x00, atNoAccess},  // unticking None still shows No Access
+        {atFullControl, 1, true, 0x01, atSpecial}, {atSpecial, 1, false, 0x3E, atSpecial},
     };
     for (const Case& c : cases) {
         TPermBoxes boxes = BoxesOfAccessType(c.access_type);
@@ -407,8 +412,8 @@ TEST(AccountChoice, PermissionBoxesFollowEachOther) {
         for (int i = 0; i < 8; ++i) bits |= boxes[i] ? (1u << i) : 0;
         EXPECT_EQ(bits, c.boxes) << c.tag;
     }
-    EXPECT_EQ(BoxesOfAccessType(atRead), (TPermBoxes{true, false, true, false, false, false,
-                                                     false, false}));
+    EXPECT_EQ(BoxesOfAccessType(atRead),
+              (TPermBoxes{true, false, true, false, false, false, false, false}));
 }
 
 TEST(AccountChoice, RightsOfTheBoxes) {
@@ -434,11 +439,13 @@ TEST(AccountChoice, ChosenAccountsOncePerDomainColumn) {
     EXPECT_EQ(chosen[0].Domain, "");
     EXPECT_EQ(chosen[2].Domain, "PC1");
 
-    std::vector<TChosenAccount> list{{"bob", "CORP", 13}, {"Everyone", "", 10},
-                                     {"alice", "corp", 13}, {"Zed", "", 14}, {"ann", "PC1", 13}};
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-        return CompareChosen(a, b, true) < 0;
-    });
+    std::vector<TChosenAccount> list{{"bob", "CORP", 13},
+                                     {"Everyone", "", 10},
+                                     {"alice", "corp", 13},
+                                     {"Zed", "", 14},
+                                     {"ann", "PC1", 13}};
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return CompareChosen(a, b, true) < 0; });
     std::vector<std::string> names;
     for (const auto& a : list) names.push_back(a.Name);
     EXPECT_EQ(names, (std::vector<std::string>{"Everyone", "Zed", "alice", "bob", "ann"}));

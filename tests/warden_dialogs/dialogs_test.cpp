@@ -1,6 +1,9 @@
 // The five dialogs driven headless: fields filled, buttons clicked, modal results, message boxes
 // answered by the dialog hook, over a real account database (a workstation in domain CORP, which
 // trusts PARTNER) and real files on a mapped drive. Each dialog leaves a screenshot.
+#include "vcl/dialogs.h"
+
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -14,13 +17,10 @@
 #include <functional>
 #include <iterator>
 
-#include <gtest/gtest.h>
-
 #include "gui_test_support.h"
 #include "roster_link.h"
 #include "support/account_world.h"
 #include "toolbar97/toolbar97.h"
-#include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "warden/ask.h"
 #include "warden/get_accounts.h"
@@ -132,7 +132,8 @@ TEST_F(Dialogs, AskShowsPromptAndFileNameAndHandsBackTheText) {
         QTest::keyClicks(frmAsk->edtQuestion, "typed");
         QTest::keyClick(frmAsk->edtQuestion, Qt::Key_Escape);
     });
-    EXPECT_FALSE(frmAsk->Execute("Setting User Details", "Enter comment for snapshot ", "a.snp", ""));
+    EXPECT_FALSE(
+        frmAsk->Execute("Setting User Details", "Enter comment for snapshot ", "a.snp", ""));
     EXPECT_EQ(frmAsk->edtQuestion->Text(), "typed");
     Then([] { frmAsk->Close(); });
     EXPECT_FALSE(frmAsk->Execute("c", "p", "", ""));
@@ -233,6 +234,16 @@ TEST_F(SnapModeDialog, ApplyLayoutFromALibrary) {
     }));
     EXPECT_EQ(file_, "S:\\libs\\my");
 
+    // Browsing to a second library while Library is chosen reads the new one.
+    Put("libs/two.slb", "I|1|d\r\nF|z.snp|only\r\n");
+    TDialogHook::PushFileName(Path("libs/two.slb"));
+    EXPECT_TRUE(Run(1, [&] {
+        Click(dlg_->btnSnapLocBrowse);
+        EXPECT_EQ(dlg_->cboSnapSelect->Items(), (std::vector<std::string>{"z.snp - only"}));
+        Click(dlg_->btnOK);
+    }));
+    EXPECT_EQ(file_, "S:\\libs\\z.snp");
+
     // Typing drops the file type; an empty library leaves OK off.
     EXPECT_FALSE(Run(1, [&] {
         dlg_->edtSnapLoc->selectAll();
@@ -253,18 +264,28 @@ TEST_F(SnapModeDialog, ApplyLayoutFileTypesAndRefusals) {
     struct Case {
         const char* what;
         std::string location;
-        int type;            // chosen by the user afterwards; -1: none
-        int type_after;      // file type once handled
+        int type;        // chosen by the user afterwards; -1: none
+        int type_after;  // file type once handled
         bool ok_enabled;
         std::vector<std::string> list;
         std::vector<std::string> messages;
     };
     const Case cases[] = {
         {"a snapshot", Path("s/base.snp"), -1, 0, true, {"Not Applicable."}, {}},
-        {"a capital extension is read as a library", Path("s/BASE.SNP"), -1, 1, false,
-         {"No Snapshots found."}, {"Could not open Library."}},
+        {"a capital extension is read as a library",
+         Path("s/BASE.SNP"),
+         -1,
+         1,
+         false,
+         {"No Snapshots found."},
+         {"Could not open Library."}},
         {"a missing file", Path("s/gone.snp"), -1, -1, false, {}, {"File does not exist."}},
-        {"the user picks Snapshot for a missing file", Path("s/gone.slb"), 0, -1, false, {},
+        {"the user picks Snapshot for a missing file",
+         Path("s/gone.slb"),
+         0,
+         -1,
+         false,
+         {},
          {"File does not exist.", "File does not exist."}},
     };
     for (const Case& c : cases) {
@@ -355,11 +376,13 @@ TEST_F(ParasDialog, AddModeRewritesTheSnapshot) {
     EXPECT_TRUE(ok_result);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"Parameter OWNER already used."}));
     EXPECT_EQ(HelpPage(), "600.html");
-    EXPECT_EQ(Get("v1.0/web.snp"),
-              "I|2|$0=Owner\r\nD|\\site\r\nA|$0|--R-----|--R-----\r\nA|Everyone|-R------|-R------\r\n"
-              "E|\r\nF|\\site\\i.htm\r\nA|$0|-RW-----\r\nE|\r\n");
+    EXPECT_EQ(
+        Get("v1.0/web.snp"),
+        "I|2|$0=Owner\r\nD|\\site\r\nA|$0|--R-----|--R-----\r\nA|Everyone|-R------|-R------\r\n"
+        "E|\r\nF|\\site\\i.htm\r\nA|$0|-RW-----\r\nE|\r\n");
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_ / "v1.0")) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir_ / "v1.0"))
+        names.push_back(e.path().filename());
     EXPECT_EQ(names, (std::vector<std::string>{"web.snp"}));
 
     // Cancelled: the file stays as it is.
@@ -398,8 +421,9 @@ TEST_F(ParasDialog, GetModeVerifiesTypedAccountsAndTakesPickedOnes) {
             EXPECT_EQ(picker->Caption(), "Select Single Account");
             picker->chkUsers->click();
             const auto items = picker->lbxNameList->Items();
-            const auto bob = std::find_if(items.begin(), items.end(),
-                                          [](const std::string& s) { return s.starts_with("bob\t"); });
+            const auto bob = std::find_if(items.begin(), items.end(), [](const std::string& s) {
+                return s.starts_with("bob\t");
+            });
             ASSERT_NE(bob, items.end());
             picker->lbxNameList->SetItemIndex(static_cast<int>(bob - items.begin()));
             Click(picker->btnOk);
@@ -541,6 +565,13 @@ TEST_F(LibraryWindow, RejectedLibraryIsNotShown) {
     EXPECT_FALSE(dlg_->Execute(Path("lib/bad.slb")));
     EXPECT_FALSE(dlg_->isVisible());
     EXPECT_TRUE(TDialogHook::Shown().empty());
+
+    // A snapshot the library names but its folder lacks: the error reaches the caller unshown.
+    const std::string lib = "I|2|x\r\nF|a.snp|one\r\nF|gone.snp|two\r\n";
+    Put("lib/holes.slb", lib);
+    EXPECT_THROW(dlg_->Execute(Path("lib/holes.slb")), EInOutError);
+    EXPECT_FALSE(dlg_->isVisible());
+    EXPECT_EQ(Get("lib/holes.slb"), lib);
 }
 
 // ---- account picker ----------------------------------------------------------------------------
@@ -648,46 +679,47 @@ TEST_F(Picker, NamesPerDomainLoadedLazily) {
 
 TEST_F(Picker, ChosenAccountsAndRights) {
     const std::string local = world_.local.name;
-    EXPECT_EQ(Show(true, false, [&] {
-                  AddLine("Everyone");
-                  ChooseDomain("\\\\" + local);
-                  AddLine("Everyone");
-                  AddLine("Administrators");
-                  ChooseDomain("CORP");
-                  // A namesake from the domain is another account.
-                  p()->chkUsers->click();
-                  AddLine("Domain Admins");
-                  AddLine("alice");
-                  AddLine("alice");  // the same account again
-                  EXPECT_EQ(Chosen(), (std::vector<std::string>{
-                                          "Administrators|" + local + "|12", "alice|CORP|13",
-                                          "Domain Admins|CORP|11", "Everyone||10"}));
-                  p()->lvwSelectListColumnClick(1);
-                  EXPECT_EQ(Chosen().front(), "Everyone||10");
-                  EXPECT_EQ(Chosen().back(), "Administrators|" + local + "|12");
-                  p()->lvwSelectList->Items().Item(0)->SetSelected(true);
-                  Click(p()->btnRemove);
-                  EXPECT_EQ(p()->lvwSelectList->Items().Count(), 3);
+    EXPECT_EQ(Show(true, false,
+                   [&] {
+                       AddLine("Everyone");
+                       ChooseDomain("\\\\" + local);
+                       AddLine("Everyone");
+                       AddLine("Administrators");
+                       ChooseDomain("CORP");
+                       // A namesake from the domain is another account.
+                       p()->chkUsers->click();
+                       AddLine("Domain Admins");
+                       AddLine("alice");
+                       AddLine("alice");  // the same account again
+                       EXPECT_EQ(Chosen(), (std::vector<std::string>{
+                                               "Administrators|" + local + "|12", "alice|CORP|13",
+                                               "Domain Admins|CORP|11", "Everyone||10"}));
+                       p()->lvwSelectListColumnClick(1);
+                       EXPECT_EQ(Chosen().front(), "Everyone||10");
+                       EXPECT_EQ(Chosen().back(), "Administrators|" + local + "|12");
+                       p()->lvwSelectList->Items().Item(0)->SetSelected(true);
+                       Click(p()->btnRemove);
+                       EXPECT_EQ(p()->lvwSelectList->Items().Count(), 3);
 
-                  // Read ticks Read and Execute; Write makes it Special; All clears the six.
-                  p()->cboTypeAccess->setCurrentIndex(1);
-                  emit p()->cboTypeAccess->activated(1);
-                  EXPECT_TRUE(p()->chkRead->Checked());
-                  EXPECT_TRUE(p()->chkExecute->Checked());
-                  EXPECT_FALSE(p()->chkWrite->Checked());
-                  p()->chkWrite->click();
-                  EXPECT_EQ(p()->cboTypeAccess->Text(), "Special Access");
-                  p()->chkAll->click();
-                  EXPECT_EQ(p()->cboTypeAccess->Text(), "Full Control");
-                  EXPECT_FALSE(p()->chkRead->Checked());
-                  p()->chkAll->click();  // unticked: the six stay clear
-                  p()->chkTakeOwner->click();
-                  EXPECT_EQ(p()->cboTypeAccess->Text(), "Special Access");
-                  QTest::mouseClick(p()->lblOverwritePerm, Qt::LeftButton);
-                  EXPECT_TRUE(p()->chkOverwritePerm->Checked());
-                  SaveScreenshot(p(), "get_accounts_chosen");
-                  Click(p()->btnOk);
-              }),
+                       // Read ticks Read and Execute; Write makes it Special; All clears the six.
+                       p()->cboTypeAccess->setCurrentIndex(1);
+                       emit p()->cboTypeAccess->activated(1);
+                       EXPECT_TRUE(p()->chkRead->Checked());
+                       EXPECT_TRUE(p()->chkExecute->Checked());
+                       EXPECT_FALSE(p()->chkWrite->Checked());
+                       p()->chkWrite->click();
+                       EXPECT_EQ(p()->cboTypeAccess->Text(), "Special Access");
+                       p()->chkAll->click();
+                       EXPECT_EQ(p()->cboTypeAccess->Text(), "Full Control");
+                       EXPECT_FALSE(p()->chkRead->Checked());
+                       p()->chkAll->click();  // unticked: the six stay clear
+                       p()->chkTakeOwner->click();
+                       EXPECT_EQ(p()->cboTypeAccess->Text(), "Special Access");
+                       QTest::mouseClick(p()->lblOverwritePerm, Qt::LeftButton);
+                       EXPECT_TRUE(p()->chkOverwritePerm->Checked());
+                       SaveScreenshot(p(), "get_accounts_chosen");
+                       Click(p()->btnOk);
+                   }),
               mrOk);
     EXPECT_EQ(p()->iRights(), 0x20);
 
@@ -706,6 +738,12 @@ TEST_F(Picker, ChosenAccountsAndRights) {
         Click(p()->btnOk);
     });
     EXPECT_EQ(p()->iRights(), 0x80);
+    // Deleting: the permission comes from the hidden boxes as they were last left.
+    Show(false, false, [&] {
+        EXPECT_FALSE(ControlVisible(p()->pnlPerms));
+        Click(p()->btnOk);
+    });
+    EXPECT_EQ(p()->iRights(), 0x80);
 }
 
 TEST_F(Picker, SingleAccount) {
@@ -721,19 +759,20 @@ TEST_F(Picker, SingleAccount) {
         {"CORP", "bob", "CORP\\bob"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Show(false, true, [&] {
-                      EXPECT_EQ(p()->Caption(), "Select Single Account");
-                      EXPECT_FALSE(ControlVisible(p()->pnlNames));
-                      EXPECT_FALSE(p()->lbxNameList->MultiSelect());
-                      ChooseDomain(c.domain);
-                      if (!p()->chkUsers->Checked()) p()->chkUsers->click();
-                      p()->lbxNameList->SetItemIndex(-1);
-                      Click(p()->btnOk);  // no line: nothing to hand back, the dialog stays
-                      EXPECT_TRUE(p()->isVisible());
-                      p()->lbxNameList->SetItemIndex(Line(c.line));
-                      SaveScreenshot(p(), "get_accounts_single");
-                      Click(p()->btnOk);
-                  }),
+        EXPECT_EQ(Show(false, true,
+                       [&] {
+                           EXPECT_EQ(p()->Caption(), "Select Single Account");
+                           EXPECT_FALSE(ControlVisible(p()->pnlNames));
+                           EXPECT_FALSE(p()->lbxNameList->MultiSelect());
+                           ChooseDomain(c.domain);
+                           if (!p()->chkUsers->Checked()) p()->chkUsers->click();
+                           p()->lbxNameList->SetItemIndex(-1);
+                           Click(p()->btnOk);  // no line: nothing to hand back, the dialog stays
+                           EXPECT_TRUE(p()->isVisible());
+                           p()->lbxNameList->SetItemIndex(Line(c.line));
+                           SaveScreenshot(p(), "get_accounts_single");
+                           Click(p()->btnOk);
+                       }),
                   mrOk);
         EXPECT_EQ(p()->sSingleName(), c.name);
         EXPECT_EQ(p()->iRights(), 0);

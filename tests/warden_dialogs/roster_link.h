@@ -18,9 +18,9 @@ class RosterLink final : public IWardenLink {
   public:
     explicit RosterLink(std::string computer) : computer_(std::move(computer)) {
         icons_ = std::make_unique<TImageList>(16, 16);
-        const QColor colours[] = {Qt::gray,  Qt::gray,    Qt::yellow, Qt::yellow, Qt::cyan,
-                                  Qt::cyan,  Qt::white,   Qt::white,  Qt::white,  Qt::white,
-                                  Qt::green, Qt::blue,    Qt::magenta, Qt::red,   Qt::darkGreen};
+        const QColor colours[] = {Qt::gray,  Qt::gray,  Qt::yellow,  Qt::yellow, Qt::cyan,
+                                  Qt::cyan,  Qt::white, Qt::white,   Qt::white,  Qt::white,
+                                  Qt::green, Qt::blue,  Qt::magenta, Qt::red,    Qt::darkGreen};
         for (const QColor& c : colours) {
             QPixmap p(16, 16);
             p.fill(Qt::transparent);

@@ -87,10 +87,7 @@ class CreatePass : public WorkerMachine {
         MakeFile("plan.doc");
         ASSERT_EQ(WriteDacl(Nt("Docs\\A.txt"), {{0, 0, 0x120089, Sid("alice")}}), 0u);
     }
-    std::string Snap() const {
-        std::ifstream in(snaps_ + "/snap.snp", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string Snap() const { return ReadBytes(snaps_ + "/snap.snp"); }
     std::vector<std::string> SnapFolder() const {
         std::vector<std::string> names;
         DIR* d = opendir(snaps_.c_str());

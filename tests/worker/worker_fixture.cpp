@@ -45,12 +45,11 @@ void WorkerMachine::MakeDir(const std::string& relative) const {
 }
 
 void WorkerMachine::MakeFile(const std::string& relative, const std::string& bytes) const {
-    std::ofstream(Linux(relative), std::ios::binary) << bytes;
+    WriteBytes(Linux(relative), bytes);
 }
 
 std::string WorkerMachine::ReadFile(const std::string& relative) const {
-    std::ifstream in(Linux(relative), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return ReadBytes(Linux(relative));
 }
 
 std::vector<std::string> WorkerMachine::AddUsers(const std::string& name, int n) {

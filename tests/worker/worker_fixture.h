@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/dacl_text.h"
+#include "support/file_bytes.h"
 #include "support/temp_machine.h"
 #include "support/tool_run.h"
 #include "win/security.h"

@@ -61,7 +61,7 @@ std::string SingleAccountName(const std::string& Line, int Kind, const std::stri
 using TPermBoxes = std::array<bool, 8>;
 
 // The access types of the type box in item order.
-inline constexpr const char* AccessTypeNames[] = {"No Access", "Read", "Change", "Full Control",
+inline constexpr const char* TypeOfAccessNames[] = {"No Access", "Read", "Change", "Full Control",
                                                   "Special Access"};
 constexpr int atNoAccess = 0;
 constexpr int atRead = 1;

@@ -21,8 +21,8 @@ class TfrmAsk final : public TForm {
     TButton* CancelBtn;
 
     // False when closed with the cancel result (Cancel, Esc or the close box), true otherwise.
-    bool Execute(const std::string& Caption, const std::string& Prompt,
-                 const std::string& FileName, const std::string& Default);
+    bool Execute(const std::string& Caption, const std::string& Prompt, const std::string& FileName,
+                 const std::string& Default);
 
     // The label: Prompt + the file name part of FileName + ":", or Prompt alone when FileName
     // is empty.

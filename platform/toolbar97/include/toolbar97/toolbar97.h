@@ -16,6 +16,7 @@
 //
 // A button with a GroupIndex other than 0 stays down when clicked, and the other buttons of its
 // toolbar with that GroupIndex come up.
+#pragma once
 
 #include <QPixmap>
 #include <QToolBar>

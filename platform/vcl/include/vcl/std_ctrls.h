@@ -70,8 +70,12 @@ class TLabel : public QLabel {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    std::string caption_;
     bool auto_size_ = true;
 };
+
+// The text a label shows for its caption: each "&" shortcut marker dropped, "&&" shown as "&".
+std::string LabelDisplayText(const std::string& caption);
 
 // A one-line text field. OnKeyPress sees every key that produces a character (Backspace
 // included, not Delete or the cursor keys) before the edit takes it; setting key to 0 swallows it.

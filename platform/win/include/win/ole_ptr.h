@@ -19,6 +19,10 @@ namespace winplat {
 WINPLAT_API BSTR bstr_from_utf8(std::string_view text);
 // The text of a BSTR; a null BSTR is "".
 WINPLAT_API std::string utf8_from_bstr(const OLECHAR* text);
+// Whether a name a caller passes matches a member or parameter name of an object: ASCII letters
+// without regard to case, every other character exactly, as dispatch and type information match
+// names.
+WINPLAT_API bool same_member_name(std::u16string_view name, std::string_view utf8);
 inline std::u16string_view bstr_view(BSTR text) {
     return text ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view();
 }
