@@ -4,8 +4,8 @@
 //
 //   build/.../bin/ole_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
+#include "module_registration.h"
 #include "probe_ids.h"
 #include "support/temp_machine.h"
 #include "win/ole.h"
@@ -15,9 +15,7 @@ namespace {
 struct Host {
     Host() {
         CoInitialize(nullptr);
-        void* h = dlopen(PROBE_MODULE, RTLD_NOW | RTLD_LOCAL);
-        reinterpret_cast<LPFNREGISTERSERVER>(dlsym(h, "DllRegisterServer"))();
-        dlclose(h);
+        benchtree::RegisterModule(PROBE_MODULE);
         CoCreateInstance(kProbeClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                          probe.put_void());
     }
