@@ -25,6 +25,7 @@
 #include "engine/progress.h"
 #include "shell/splash.h"
 #include "warden/ask.h"
+#include "warden/get_accounts.h"
 #include "warden/snap_lib.h"
 #include "warden/snap_mode.h"
 #include "warden/snap_mode_rules.h"
@@ -496,6 +497,7 @@ class WardenSnapshots : public WardenWindow {
         Create(frmSnapParas);
         Create(frmAsk);
         Create(frmLibrary);
+        Create(frmGetAccounts);
         Attach();
         w_->treShell->GoToPath("T:\\data");
         Settle();
@@ -516,7 +518,8 @@ class WardenSnapshots : public WardenWindow {
         for (TForm** form : {reinterpret_cast<TForm**>(&frmSnapMode),
                              reinterpret_cast<TForm**>(&frmSnapParas),
                              reinterpret_cast<TForm**>(&frmAsk),
-                             reinterpret_cast<TForm**>(&frmLibrary)}) {
+                             reinterpret_cast<TForm**>(&frmLibrary),
+                             reinterpret_cast<TForm**>(&frmGetAccounts)}) {
             delete *form;
             *form = nullptr;
         }
@@ -640,6 +643,50 @@ TEST_F(WardenSnapshots, CreatingALibraryKeepsTheTypedDescriptionEvenWhenTheQuest
     EXPECT_EQ(opened[0].file_name, "");
     EXPECT_EQ(opened[1].text, "Could not open Library.");
     EXPECT_EQ(opened[1].type, mtError);
+}
+
+TEST_F(WardenSnapshots, TheAddModeAddsTheChosenAccountToEachClickedItem) {
+    // The picker: bob of the local computer, with Read, then OK.
+    std::string picked;
+    WhenShown(frmGetAccounts, [&] {
+        frmGetAccounts->chkUsers->SetChecked(true);
+        TListBoxTabs* names = frmGetAccounts->lbxNameList;
+        for (int i = 0; i < names->Count(); ++i)
+            if (names->Item(i).rfind("bob", 0) == 0) names->SetSelected(i, true);
+        frmGetAccounts->btnAddClick();
+        ASSERT_EQ(frmGetAccounts->lvwSelectList->Items().Count(), 1);
+        picked = frmGetAccounts->lvwSelectList->Items().Item(0)->Caption();
+        frmGetAccounts->chkRead->SetChecked(true);
+        QTest::mouseClick(frmGetAccounts->btnOk, Qt::LeftButton);
+    });
+    w_->btnAddPerm->click();
+    EXPECT_EQ(picked, "bob");
+    ASSERT_TRUE(w_->PermsApply.ModeActive());
+    EXPECT_TRUE(w_->lbxNames->isVisibleTo(w_->pnlApplyMode));
+    EXPECT_FALSE(w_->stgPerms->isVisibleTo(w_->pnlApplyMode));
+    EXPECT_EQ(w_->lblNames->Caption(), "Accounts being Added:");
+    ASSERT_EQ(w_->lbxNames->Count(), 1);
+    SaveScreenshot(shell_.get(), "warden_add_mode");
+
+    // A click on a file's text applies the mode to the file.
+    const std::string file = Nt("data\\setup.exe");
+    const std::size_t before = ReadDacl(file).size();
+    QTest::mouseClick(w_->treItems->viewport(), Qt::LeftButton, {},
+                      ItemNode("setup.exe")->DisplayRect(true).center());
+    EXPECT_EQ(status_->SimpleText(),
+              "1 account permission(s) added/amended to T:\\data\\setup.exe")
+        << (TDialogHook::Shown().empty() ? "" : TDialogHook::Shown()[0].text);
+    const std::vector<Ace> after = ReadDacl(file);
+    ASSERT_EQ(after.size(), before + 1);
+    bool has_bob = false;
+    for (const Ace& ace : after) has_bob = has_bob || ace.sid == Sid("bob");
+    EXPECT_TRUE(has_bob);
+
+    // Ending the mode brings the grid back.
+    QTest::mouseClick(w_->btnEndMode, Qt::LeftButton);
+    EXPECT_FALSE(w_->PermsApply.ModeActive());
+    EXPECT_TRUE(w_->stgPerms->isVisibleTo(w_->pnlApplyMode));
+    EXPECT_EQ(status_->SimpleText(), "");
 }
 
 TEST_F(WardenWindow, Screenshot) {
