@@ -185,7 +185,11 @@ TPanel* Heading(QWidget* parent, const char* name, const char* caption) {
 
 }  // namespace
 
+// The module's pictures are compiled into its static library, which needs them registered by name.
+static void InitWardenResources() { Q_INIT_RESOURCE(warden_resources); }
+
 TfrmAppWarden::TfrmAppWarden() {
+    InitWardenResources();
     setObjectName("frmAppWarden");
     SetCaption("frmAppWarden");
     // The control comes first: without it the window has no purpose, and an unregistered control

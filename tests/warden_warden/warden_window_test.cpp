@@ -665,6 +665,9 @@ TEST_F(WardenSnapshots, TheAddModeAddsTheChosenAccountToEachClickedItem) {
     EXPECT_TRUE(w_->lbxNames->isVisibleTo(w_->pnlApplyMode));
     EXPECT_FALSE(w_->stgPerms->isVisibleTo(w_->pnlApplyMode));
     EXPECT_EQ(w_->lblNames->Caption(), "Accounts being Added:");
+    EXPECT_FALSE(w_->imgMode->Icon().isNull()) << "the Plus icon travels with the module";
+    EXPECT_EQ(ControlCursor(w_->treItems), 1);
+    EXPECT_EQ(CursorToQCursor(1).shape(), Qt::BitmapCursor) << "the Adding cursor is registered";
     ASSERT_EQ(w_->lbxNames->Count(), 1);
     SaveScreenshot(shell_.get(), "warden_add_mode");
 
