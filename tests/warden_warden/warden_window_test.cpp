@@ -692,6 +692,41 @@ TEST_F(WardenSnapshots, TheAddModeAddsTheChosenAccountToEachClickedItem) {
     EXPECT_EQ(status_->SimpleText(), "");
 }
 
+TEST_F(WardenSnapshots, TheOneShotAddPutsTheChosenAccountOnTheSelectedItemOnly) {
+    WhenShown(frmGetAccounts, [&] {
+        frmGetAccounts->chkUsers->SetChecked(true);
+        TListBoxTabs* names = frmGetAccounts->lbxNameList;
+        for (int i = 0; i < names->Count(); ++i)
+            if (names->Item(i).rfind("carol", 0) == 0) names->SetSelected(i, true);
+        frmGetAccounts->btnAddClick();
+        frmGetAccounts->chkRead->SetChecked(true);
+        QTest::mouseClick(frmGetAccounts->btnOk, Qt::LeftButton);
+    });
+    // The user clicks the file's line, then picks "Add Accounts" of its popup.
+    QTest::mouseClick(w_->treItems->viewport(), Qt::LeftButton, {},
+                      ItemNode("report.txt")->DisplayRect(true).center());
+    const std::size_t others = ReadDacl(Nt("data\\setup.exe")).size();
+    w_->popItems->Items()->Items(0)->Click();
+    bool has_carol = false;
+    for (const Ace& ace : ReadDacl(Nt("data\\report.txt")))
+        has_carol = has_carol || ace.sid == Sid("carol");
+    EXPECT_TRUE(has_carol);
+    EXPECT_EQ(ReadDacl(Nt("data\\setup.exe")).size(), others);
+    EXPECT_EQ(status_->SimpleText(),
+              "1 account permission(s) added/amended to T:\\data\\report.txt");
+    EXPECT_FALSE(w_->PermsApply.ModeActive());
+    EXPECT_EQ(w_->lbxNames->Count(), 0);
+    EXPECT_TRUE(w_->stgPerms->isVisibleTo(w_->pnlApplyMode)) << "no mode panel for a one-shot";
+
+    // While a mode runs, the one-shot commands refuse with the message.
+    w_->PermsApply.SetModeFlags(true, false);
+    TDialogHook::ClearShown();
+    w_->mnuPopAddClick();
+    ASSERT_EQ(TDialogHook::Shown().size(), 1u);
+    EXPECT_EQ(TDialogHook::Shown()[0].text, "Already in accounts adjust mode.");
+    w_->PermsApply.SetModeFlags(false, false);
+}
+
 TEST_F(WardenWindow, Screenshot) {
     MakeDir("data/sub");
     Attach();
