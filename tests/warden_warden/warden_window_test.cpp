@@ -2,8 +2,6 @@
 // mapped to a folder of real files and descriptors, a drive on a file system that keeps no
 // descriptors and a drive whose root descriptor cannot be read, local users in the account
 // database. The window is created as the program creates it and driven headless.
-#include "warden/warden.h"
-
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
@@ -13,27 +11,28 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <utility>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/misc_utils.h"
+#include "engine/progress.h"
 #include "gui_test_support.h"
 #include "machine/accounts.h"
 #include "machine/drives.h"
-#include "engine/progress.h"
 #include "shell/splash.h"
+#include "vcl/com_ctrls.h"
+#include "vcl/dialogs.h"
+#include "vcl/menus.h"
+#include "vcl/std_ctrls.h"
 #include "warden/ask.h"
 #include "warden/get_accounts.h"
 #include "warden/snap_lib.h"
 #include "warden/snap_mode.h"
 #include "warden/snap_mode_rules.h"
 #include "warden/snap_paras.h"
-#include "vcl/std_ctrls.h"
-#include "vcl/com_ctrls.h"
-#include "vcl/dialogs.h"
-#include "vcl/menus.h"
+#include "warden/warden.h"
 #include "win/winhelp.h"
 #include "worker_fixture.h"
 
@@ -166,8 +165,8 @@ TEST_F(WardenWindow, ToolbarsCarryTheirButtonsInOrderWithTheirHints) {
           "Add Parameters to Snapshot"}},
         {w_->tbrPermsCtrl,
          "Permissions Control",
-         {"Set Permission", "Unset Permission", "Undo", "-", "Delete Permission",
-          "Add Permission", "-"}},
+         {"Set Permission", "Unset Permission", "Undo", "-", "Delete Permission", "Add Permission",
+          "-"}},
     };
     for (const Bar& b : bars) {
         SCOPED_TRACE(b.caption);
@@ -320,8 +319,7 @@ TEST_F(WardenWindow, TheDeleteKeyOnAFilesAccountRemovesItsEntryFromTheDescriptor
     const std::vector<Ace> left = ReadDacl(Nt("data\\report.txt"));
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].sid, Sid("bob"));
-    EXPECT_EQ(status_->SimpleText(),
-              "1 account permission(s) deleted from T:\\data\\report.txt");
+    EXPECT_EQ(status_->SimpleText(), "1 account permission(s) deleted from T:\\data\\report.txt");
     EXPECT_EQ(ItemNode(Account("alice")), nullptr) << "the file's accounts are read anew";
     EXPECT_FALSE(w_->PermsApply.ModeActive());
     EXPECT_EQ(w_->lbxNames->Count(), 0);
@@ -333,12 +331,12 @@ TEST_F(WardenWindow, SetAndUnsetRefuseSelectionsMixingNoneSpecifiedOrAllWithOthe
         bool refused;
     };
     const std::vector<Case> cases = {
-        {{1, 1, 2, 1}, true},  // NS to R
-        {{7, 1, 8, 3}, true},  // TO to ALL
-        {{1, 1, 8, 1}, true},  // everything
-        {{1, 1, 1, 3}, false}, // NS alone over rows
-        {{8, 1, 8, 3}, false}, // ALL alone over rows
-        {{2, 1, 7, 1}, false}, // R to TO
+        {{1, 1, 2, 1}, true},   // NS to R
+        {{7, 1, 8, 3}, true},   // TO to ALL
+        {{1, 1, 8, 1}, true},   // everything
+        {{1, 1, 1, 3}, false},  // NS alone over rows
+        {{8, 1, 8, 3}, false},  // ALL alone over rows
+        {{2, 1, 7, 1}, false},  // R to TO
     };
     w_->stgPerms->SetRowCount(4);
     for (const Case& c : cases) {
@@ -451,8 +449,7 @@ TEST_F(WardenWindow, AttachingMovesTheWorkAreaIntoTheShellAndDetachingTakesItBac
     // A chosen directory reports its item count in the shell's status bar.
     w_->treShell->GoToPath("T:\\data");
     Settle();
-    EXPECT_EQ(status->SimpleText(),
-              std::to_string(w_->treItems->Items().Count()) + " Items(s).");
+    EXPECT_EQ(status->SimpleText(), std::to_string(w_->treItems->Items().Count()) + " Items(s).");
     SaveScreenshot(&shell, "warden_attached");
     w_->ClearStatus();
     EXPECT_EQ(status->SimpleText(), "");
@@ -515,11 +512,10 @@ class WardenSnapshots : public WardenWindow {
     void TearDown() override {
         progress_poll_.stop();
         WardenWindow::TearDown();
-        for (TForm** form : {reinterpret_cast<TForm**>(&frmSnapMode),
-                             reinterpret_cast<TForm**>(&frmSnapParas),
-                             reinterpret_cast<TForm**>(&frmAsk),
-                             reinterpret_cast<TForm**>(&frmLibrary),
-                             reinterpret_cast<TForm**>(&frmGetAccounts)}) {
+        for (TForm** form :
+             {reinterpret_cast<TForm**>(&frmSnapMode), reinterpret_cast<TForm**>(&frmSnapParas),
+              reinterpret_cast<TForm**>(&frmAsk), reinterpret_cast<TForm**>(&frmLibrary),
+              reinterpret_cast<TForm**>(&frmGetAccounts)}) {
             delete *form;
             *form = nullptr;
         }
@@ -632,9 +628,7 @@ TEST_F(WardenSnapshots, CreatingALibraryKeepsTheTypedDescriptionEvenWhenTheQuest
     // Opening a library after a snapshot was picked in the open dialog starts without a name;
     // a file that is no library is refused with the message.
     w_->dlgOpen->SetFileName("S:\\data.snp");
-    {
-        std::ofstream(snaps_ + "/broken.slb", std::ios::binary) << "not a library\r\n";
-    }
+    { std::ofstream(snaps_ + "/broken.slb", std::ios::binary) << "not a library\r\n"; }
     TDialogHook::ClearShown();
     TDialogHook::PushFileName("S:\\broken.slb");
     w_->btnLibraryOpenClick();
@@ -676,8 +670,7 @@ TEST_F(WardenSnapshots, TheAddModeAddsTheChosenAccountToEachClickedItem) {
     const std::size_t before = ReadDacl(file).size();
     QTest::mouseClick(w_->treItems->viewport(), Qt::LeftButton, {},
                       ItemNode("setup.exe")->DisplayRect(true).center());
-    EXPECT_EQ(status_->SimpleText(),
-              "1 account permission(s) added/amended to T:\\data\\setup.exe")
+    EXPECT_EQ(status_->SimpleText(), "1 account permission(s) added/amended to T:\\data\\setup.exe")
         << (TDialogHook::Shown().empty() ? "" : TDialogHook::Shown()[0].text);
     const std::vector<Ace> after = ReadDacl(file);
     ASSERT_EQ(after.size(), before + 1);
