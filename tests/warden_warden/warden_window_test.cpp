@@ -325,6 +325,30 @@ TEST_F(WardenWindow, TheDeleteKeyOnAFilesAccountRemovesItsEntryFromTheDescriptor
     EXPECT_EQ(w_->lbxNames->Count(), 0);
 }
 
+TEST_F(WardenWindow, DeleteOnADirectorysAccountReachesOnlyItsHeaderAndChangesNothing) {
+    MakeDir("data/sub");
+    ASSERT_EQ(WriteDacl(Nt("data\\sub"), {{0, 3, 0x1F01FF, Sid("bob")}}), 0u);
+    Attach();
+    w_->treShell->GoToPath("T:\\data");
+    ItemNode("sub")->Expand(false);
+    Settle();
+    TTreeNode* header = ItemNode("Directory Access");
+    ASSERT_NE(header, nullptr);
+    header->Expand(false);
+    Settle();
+    TTreeNode* bob = nullptr;
+    for (TTreeNode* n = header->GetFirstChild(); n; n = n->GetNextSibling())
+        if (n->Text() == Account("bob")) bob = n;
+    ASSERT_NE(bob, nullptr);
+    const std::vector<Ace> before = ReadDacl(Nt("data\\sub"));
+    QTest::mouseClick(w_->treItems->viewport(), Qt::LeftButton, {},
+                      bob->DisplayRect(true).center());
+    w_->popItems->Items()->Items(1)->Click();  // "&Delete Account"
+    EXPECT_EQ(ReadDacl(Nt("data\\sub")), before);
+    EXPECT_FALSE(w_->PermsApply.ModeActive());
+    EXPECT_TRUE(TDialogHook::Shown().empty());
+}
+
 TEST_F(WardenWindow, SetAndUnsetRefuseSelectionsMixingNoneSpecifiedOrAllWithOtherMarks) {
     struct Case {
         TGridRect sel;
@@ -479,6 +503,18 @@ TEST_F(WardenWindow, AboutShowsTheAboutLayoutModallyAndFreesIt) {
     EXPECT_TRUE(modal);
     EXPECT_EQ(info, "Brackwell. Version 1.0.1");
     EXPECT_EQ(frmSplash, nullptr);
+}
+
+TEST(WardenWindowStart, WithoutTheRegisteredControlTheWindowIsNotMade) {
+    TempMachine machine;
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    try {
+        TfrmAppWarden window;
+        ADD_FAILURE() << "made without the control";
+    } catch (const EOleSysError& e) {
+        EXPECT_EQ(e.ErrorCode, REGDB_E_CLASSNOTREG);
+    }
+    CoUninitialize();
 }
 
 // The snapshot and library commands with the program's dialogs and progress window, each answered
