@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -509,6 +510,12 @@ TEST_F(LibraryWindow, ShowsTheLibraryAndWritesEveryChangeAtOnce) {
 
         dlg_->ViewChange(false);
         EXPECT_EQ(dlg_->lvwLibrary->ViewStyle(), vsReport);
+        // Every heading fits its column in the screen's font ("Parameters" was cut off).
+        const QFontMetrics metrics(dlg_->lvwLibrary->font());
+        for (const TListColumn& column : dlg_->lvwLibrary->Columns())
+            EXPECT_GE(column.Width,
+                      metrics.horizontalAdvance(QString::fromStdString(column.Caption)) + 12)
+                << column.Caption;
         EXPECT_TRUE(dlg_->btnReport->Down());
         EXPECT_FALSE(dlg_->btnIcons->Down());
         EXPECT_TRUE(dlg_->mnuViewDetails->Checked());
