@@ -2,19 +2,17 @@
 #include "warden/warden.h"
 
 #include <QImage>
-#include <QWidgetAction>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
 
-#include "warden/perms_ctrl.h"
-#include "warden/tree_utils.h"
-#include "win/sysinfo.h"
-
+#include "shell/form_utils.h"
 #include "vcl/com_ctrls.h"
 #include "vcl/menus.h"
 #include "vcl/resources.h"
-#include "shell/form_utils.h"
+#include "warden/perms_ctrl.h"
+#include "warden/tree_utils.h"
+#include "win/sysinfo.h"
 
 char LocalComputerName[21] = {};
 std::string LocalServerName;
@@ -232,22 +230,21 @@ void TfrmAppWarden::BuildLayout() {
     btnAlphaSort =
         AddButton(this, tbrAppWarden, "btnAlphaSort", "Sort By Name", "az", QColor(224, 224, 255));
     AddSeparator(this, tbrAppWarden);
-    btnRefresh =
-        AddButton(this, tbrAppWarden, "btnRefresh", "Refresh", "R", QColor(192, 255, 192));
-    btnTipsToggle = AddButton(this, tbrAppWarden, "btnTipsToggle", "Tips in Permissions View",
-                              "?", QColor(255, 255, 160));
+    btnRefresh = AddButton(this, tbrAppWarden, "btnRefresh", "Refresh", "R", QColor(192, 255, 192));
+    btnTipsToggle = AddButton(this, tbrAppWarden, "btnTipsToggle", "Tips in Permissions View", "?",
+                              QColor(255, 255, 160));
     btnTipsToggle->SetGlyph(imgTipsState->Bitmap(0));
 
     tbrSnapTools = new TToolbar97(this, this);
     tbrSnapTools->setObjectName("tbrSnapTools");
     tbrSnapTools->SetCaption("Snapshot Tools");
     tbrSnapTools->SetDockedTo(dckAppWarden);
-    btnSnapApply = AddButton(this, tbrSnapTools, "btnSnapApply", "Apply Snapshot", "A",
-                             QColor(255, 208, 160));
+    btnSnapApply =
+        AddButton(this, tbrSnapTools, "btnSnapApply", "Apply Snapshot", "A", QColor(255, 208, 160));
     btnLibraryCreate = AddButton(this, tbrSnapTools, "btnLibraryCreate", "Create Library", "L+",
                                  QColor(208, 208, 208));
-    btnLibraryOpen = AddButton(this, tbrSnapTools, "btnLibraryOpen", "Open Library", "L",
-                               QColor(208, 208, 208));
+    btnLibraryOpen =
+        AddButton(this, tbrSnapTools, "btnLibraryOpen", "Open Library", "L", QColor(208, 208, 208));
     AddSeparator(this, tbrSnapTools);
     btnSnapCreate = AddButton(this, tbrSnapTools, "btnSnapCreate", "Create Snapshot", "C",
                               QColor(255, 208, 160));
@@ -277,8 +274,8 @@ void TfrmAppWarden::BuildLayout() {
     AddSeparator(this, tbrPermsCtrl);
     btnDelPerm = AddButton(this, tbrPermsCtrl, "btnDelPerm", "Delete Permission", "-",
                            QColor(255, 160, 160));
-    btnAddPerm = AddButton(this, tbrPermsCtrl, "btnAddPerm", "Add Permission", "+",
-                           QColor(160, 255, 160));
+    btnAddPerm =
+        AddButton(this, tbrPermsCtrl, "btnAddPerm", "Add Permission", "+", QColor(160, 255, 160));
     AddSeparator(this, tbrPermsCtrl);
 
     btnAcctView->OnClick = [this] { AcctViewClick(); };
@@ -439,17 +436,14 @@ void TfrmAppWarden::BuildMenus() {
     item(mnuView, "mnuViewUser", "User", [this](TMenuItem*) { AcctViewClick(); });
     mnuSnapshots = item(root, "mnuSnapshots", "&Snapshots", nullptr);
     mnuSnapshots->SetGroupIndex(3);
-    item(mnuSnapshots, "mnuSnapCreate", "&Create Snapshot", [this](TMenuItem*) {
-        CreateSnapshot();
-    });
+    item(mnuSnapshots, "mnuSnapCreate", "&Create Snapshot",
+         [this](TMenuItem*) { CreateSnapshot(); });
     item(mnuSnapshots, "mnuSnapApply", "&Apply Snapshot", [this](TMenuItem*) { ApplySnapshot(); });
     item(mnuSnapshots, "mnuSnapSep", "-", nullptr);
-    item(mnuSnapshots, "mnuLibraryCreate", "Create &Library", [this](TMenuItem*) {
-        btnLibraryCreateClick();
-    });
-    item(mnuSnapshots, "mnuLibraryOpen", "&Open Library", [this](TMenuItem*) {
-        btnLibraryOpenClick();
-    });
+    item(mnuSnapshots, "mnuLibraryCreate", "Create &Library",
+         [this](TMenuItem*) { btnLibraryCreateClick(); });
+    item(mnuSnapshots, "mnuLibraryOpen", "&Open Library",
+         [this](TMenuItem*) { btnLibraryOpenClick(); });
     mnuTools = item(root, "mnuTools", "&Tools", nullptr);
     mnuTools->SetGroupIndex(4);
     mnuToolsTips = item(mnuTools, "mnuToolsTips", "&Tips in Permission View",
@@ -471,8 +465,7 @@ void TfrmAppWarden::BuildMenus() {
     popGrid->setObjectName("popGrid");
     TMenuItem* set_item = item(popGrid->Items(), "mnuPopSet", "Set Permissions...", nullptr);
     set_item->OnClick = [this](TMenuItem* s) { AdjustPermsSetting(s); };
-    TMenuItem* unset_item =
-        item(popGrid->Items(), "mnuPopUnset", "Unset Permissions...", nullptr);
+    TMenuItem* unset_item = item(popGrid->Items(), "mnuPopUnset", "Unset Permissions...", nullptr);
     unset_item->OnClick = [this](TMenuItem* s) { AdjustPermsSetting(s); };
     popShell = new TPopupMenu(this);
     popShell->setObjectName("popShell");
@@ -497,7 +490,6 @@ void TfrmAppWarden::BuildMenus() {
 bool TfrmAppWarden::TipsOn() const { return mnuToolsTips->Checked(); }
 
 void TfrmAppWarden::SetStatus(const std::string& text) {
-    status_text_ = text;
     if (FShellStatusBar) FShellStatusBar->SetSimpleText(text);
 }
 
@@ -526,7 +518,8 @@ void TfrmAppWarden::FormCreate() {
     if (LoadCursorResource("Deleting", cursor)) Screen->SetCursors(2, cursor);
     // 5. The key column is hidden; the titles go into row 0.
     stgPerms->SetColWidths(0, 0);
-    for (int col = 0; col < 9; ++col) stgPerms->SetCells(col, 0, GridHeaders[static_cast<std::size_t>(col)]);
+    for (int col = 0; col < 9; ++col)
+        stgPerms->SetCells(col, 0, GridHeaders[static_cast<std::size_t>(col)]);
     // 6.
     if (!MovedToolbars) MovedToolbars = new TStringList();
     // 7. The item images, olive transparent.

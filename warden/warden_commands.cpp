@@ -1,23 +1,20 @@
 // The Warden window's commands and events: views, sorting, refresh, set, unset and undo, adding
 // and deleting accounts, and the directory tree, item tree and grid events.
 #include <QPainter>
-#include <QToolTip>
-#include <QWidget>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "engine/misc_utils.h"
-#include "vcl/dialogs.h"
-#include "warden/warden.h"
 #include "shell/form_utils.h"
+#include "vcl/com_ctrls.h"
+#include "vcl/dialogs.h"
+#include "vcl/menus.h"
 #include "warden/get_accounts.h"
 #include "warden/perms_apply.h"
 #include "warden/perms_ctrl.h"
 #include "warden/tree_utils.h"
+#include "warden/warden.h"
 #include "win/files.h"
-
-#include "vcl/com_ctrls.h"
-#include "vcl/menus.h"
 
 namespace {
 
@@ -264,7 +261,8 @@ void TfrmAppWarden::AdjustNodeAccounts(TTreeNode* Node) {
     treItems->Items().EndUpdate();
     FillGrid(*treItems, *stgPerms, FCurrentDir);
     SetStatus(std::to_string(count) +
-              (add ? " account permission(s) added/amended to " : " account permission(s) deleted from ") +
+              (add ? " account permission(s) added/amended to "
+                   : " account permission(s) deleted from ") +
               path);
     SetBusyCursor(false);
 }

@@ -2,8 +2,6 @@
 // mapped to a folder of real files and descriptors, a drive on a file system that keeps no
 // descriptors and a drive whose root descriptor cannot be read, local users in the account
 // database. The window is created as the program creates it and driven headless.
-#include "warden/warden.h"
-
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
@@ -13,27 +11,28 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <utility>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/misc_utils.h"
+#include "engine/progress.h"
 #include "gui_test_support.h"
 #include "machine/accounts.h"
 #include "machine/drives.h"
-#include "engine/progress.h"
 #include "shell/splash.h"
+#include "vcl/com_ctrls.h"
+#include "vcl/dialogs.h"
+#include "vcl/menus.h"
+#include "vcl/std_ctrls.h"
 #include "warden/ask.h"
 #include "warden/get_accounts.h"
 #include "warden/snap_lib.h"
 #include "warden/snap_mode.h"
 #include "warden/snap_mode_rules.h"
 #include "warden/snap_paras.h"
-#include "vcl/std_ctrls.h"
-#include "vcl/com_ctrls.h"
-#include "vcl/dialogs.h"
-#include "vcl/menus.h"
+#include "warden/warden.h"
 #include "win/winhelp.h"
 #include "worker_fixture.h"
 
@@ -166,8 +165,8 @@ TEST_F(WardenWindow, ToolbarsCarryTheirButtonsInOrderWithTheirHints) {
           "Add Parameters to Snapshot"}},
         {w_->tbrPermsCtrl,
          "Permissions Control",
-         {"Set Permission", "Unset Permission", "Undo", "-", "Delete Permission",
-          "Add Permission", "-"}},
+         {"Set Permission", "Unset Permission", "Undo", "-", "Delete Permission", "Add Permission",
+          "-"}},
     };
     for (const Bar& b : bars) {
         SCOPED_TRACE(b.caption);
@@ -320,11 +319,34 @@ TEST_F(WardenWindow, TheDeleteKeyOnAFilesAccountRemovesItsEntryFromTheDescriptor
     const std::vector<Ace> left = ReadDacl(Nt("data\\report.txt"));
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].sid, Sid("bob"));
-    EXPECT_EQ(status_->SimpleText(),
-              "1 account permission(s) deleted from T:\\data\\report.txt");
+    EXPECT_EQ(status_->SimpleText(), "1 account permission(s) deleted from T:\\data\\report.txt");
     EXPECT_EQ(ItemNode(Account("alice")), nullptr) << "the file's accounts are read anew";
     EXPECT_FALSE(w_->PermsApply.ModeActive());
     EXPECT_EQ(w_->lbxNames->Count(), 0);
+}
+
+TEST_F(WardenWindow, DeleteOnADirectorysAccountReachesOnlyItsHeaderAndChangesNothing) {
+    MakeDir("data/sub");
+    ASSERT_EQ(WriteDacl(Nt("data\\sub"), {{0, 3, 0x1F01FF, Sid("bob")}}), 0u);
+    Attach();
+    w_->treShell->GoToPath("T:\\data");
+    ItemNode("sub")->Expand(false);
+    Settle();
+    TTreeNode* header = ItemNode("Directory Access");
+    ASSERT_NE(header, nullptr);
+    header->Expand(false);
+    Settle();
+    TTreeNode* bob = nullptr;
+    for (TTreeNode* n = header->GetFirstChild(); n; n = n->GetNextSibling())
+        if (n->Text() == Account("bob")) bob = n;
+    ASSERT_NE(bob, nullptr);
+    const std::vector<Ace> before = ReadDacl(Nt("data\\sub"));
+    QTest::mouseClick(w_->treItems->viewport(), Qt::LeftButton, {},
+                      bob->DisplayRect(true).center());
+    w_->popItems->Items()->Items(1)->Click();  // "&Delete Account"
+    EXPECT_EQ(ReadDacl(Nt("data\\sub")), before);
+    EXPECT_FALSE(w_->PermsApply.ModeActive());
+    EXPECT_TRUE(TDialogHook::Shown().empty());
 }
 
 TEST_F(WardenWindow, SetAndUnsetRefuseSelectionsMixingNoneSpecifiedOrAllWithOtherMarks) {
@@ -333,12 +355,12 @@ TEST_F(WardenWindow, SetAndUnsetRefuseSelectionsMixingNoneSpecifiedOrAllWithOthe
         bool refused;
     };
     const std::vector<Case> cases = {
-        {{1, 1, 2, 1}, true},  // NS to R
-        {{7, 1, 8, 3}, true},  // TO to ALL
-        {{1, 1, 8, 1}, true},  // everything
-        {{1, 1, 1, 3}, false}, // NS alone over rows
-        {{8, 1, 8, 3}, false}, // ALL alone over rows
-        {{2, 1, 7, 1}, false}, // R to TO
+        {{1, 1, 2, 1}, true},   // NS to R
+        {{7, 1, 8, 3}, true},   // TO to ALL
+        {{1, 1, 8, 1}, true},   // everything
+        {{1, 1, 1, 3}, false},  // NS alone over rows
+        {{8, 1, 8, 3}, false},  // ALL alone over rows
+        {{2, 1, 7, 1}, false},  // R to TO
     };
     w_->stgPerms->SetRowCount(4);
     for (const Case& c : cases) {
@@ -451,8 +473,7 @@ TEST_F(WardenWindow, AttachingMovesTheWorkAreaIntoTheShellAndDetachingTakesItBac
     // A chosen directory reports its item count in the shell's status bar.
     w_->treShell->GoToPath("T:\\data");
     Settle();
-    EXPECT_EQ(status->SimpleText(),
-              std::to_string(w_->treItems->Items().Count()) + " Items(s).");
+    EXPECT_EQ(status->SimpleText(), std::to_string(w_->treItems->Items().Count()) + " Items(s).");
     SaveScreenshot(&shell, "warden_attached");
     w_->ClearStatus();
     EXPECT_EQ(status->SimpleText(), "");
@@ -482,6 +503,18 @@ TEST_F(WardenWindow, AboutShowsTheAboutLayoutModallyAndFreesIt) {
     EXPECT_TRUE(modal);
     EXPECT_EQ(info, "Brackwell. Version 1.0.1");
     EXPECT_EQ(frmSplash, nullptr);
+}
+
+TEST(WardenWindowStart, WithoutTheRegisteredControlTheWindowIsNotMade) {
+    TempMachine machine;
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    try {
+        TfrmAppWarden window;
+        ADD_FAILURE() << "made without the control";
+    } catch (const EOleSysError& e) {
+        EXPECT_EQ(e.ErrorCode, REGDB_E_CLASSNOTREG);
+    }
+    CoUninitialize();
 }
 
 // The snapshot and library commands with the program's dialogs and progress window, each answered
@@ -515,11 +548,10 @@ class WardenSnapshots : public WardenWindow {
     void TearDown() override {
         progress_poll_.stop();
         WardenWindow::TearDown();
-        for (TForm** form : {reinterpret_cast<TForm**>(&frmSnapMode),
-                             reinterpret_cast<TForm**>(&frmSnapParas),
-                             reinterpret_cast<TForm**>(&frmAsk),
-                             reinterpret_cast<TForm**>(&frmLibrary),
-                             reinterpret_cast<TForm**>(&frmGetAccounts)}) {
+        for (TForm** form :
+             {reinterpret_cast<TForm**>(&frmSnapMode), reinterpret_cast<TForm**>(&frmSnapParas),
+              reinterpret_cast<TForm**>(&frmAsk), reinterpret_cast<TForm**>(&frmLibrary),
+              reinterpret_cast<TForm**>(&frmGetAccounts)}) {
             delete *form;
             *form = nullptr;
         }
@@ -632,9 +664,7 @@ TEST_F(WardenSnapshots, CreatingALibraryKeepsTheTypedDescriptionEvenWhenTheQuest
     // Opening a library after a snapshot was picked in the open dialog starts without a name;
     // a file that is no library is refused with the message.
     w_->dlgOpen->SetFileName("S:\\data.snp");
-    {
-        std::ofstream(snaps_ + "/broken.slb", std::ios::binary) << "not a library\r\n";
-    }
+    { std::ofstream(snaps_ + "/broken.slb", std::ios::binary) << "not a library\r\n"; }
     TDialogHook::ClearShown();
     TDialogHook::PushFileName("S:\\broken.slb");
     w_->btnLibraryOpenClick();
@@ -676,8 +706,7 @@ TEST_F(WardenSnapshots, TheAddModeAddsTheChosenAccountToEachClickedItem) {
     const std::size_t before = ReadDacl(file).size();
     QTest::mouseClick(w_->treItems->viewport(), Qt::LeftButton, {},
                       ItemNode("setup.exe")->DisplayRect(true).center());
-    EXPECT_EQ(status_->SimpleText(),
-              "1 account permission(s) added/amended to T:\\data\\setup.exe")
+    EXPECT_EQ(status_->SimpleText(), "1 account permission(s) added/amended to T:\\data\\setup.exe")
         << (TDialogHook::Shown().empty() ? "" : TDialogHook::Shown()[0].text);
     const std::vector<Ace> after = ReadDacl(file);
     ASSERT_EQ(after.size(), before + 1);
@@ -690,6 +719,41 @@ TEST_F(WardenSnapshots, TheAddModeAddsTheChosenAccountToEachClickedItem) {
     EXPECT_FALSE(w_->PermsApply.ModeActive());
     EXPECT_TRUE(w_->stgPerms->isVisibleTo(w_->pnlApplyMode));
     EXPECT_EQ(status_->SimpleText(), "");
+}
+
+TEST_F(WardenSnapshots, TheOneShotAddPutsTheChosenAccountOnTheSelectedItemOnly) {
+    WhenShown(frmGetAccounts, [&] {
+        frmGetAccounts->chkUsers->SetChecked(true);
+        TListBoxTabs* names = frmGetAccounts->lbxNameList;
+        for (int i = 0; i < names->Count(); ++i)
+            if (names->Item(i).rfind("carol", 0) == 0) names->SetSelected(i, true);
+        frmGetAccounts->btnAddClick();
+        frmGetAccounts->chkRead->SetChecked(true);
+        QTest::mouseClick(frmGetAccounts->btnOk, Qt::LeftButton);
+    });
+    // The user clicks the file's line, then picks "Add Accounts" of its popup.
+    QTest::mouseClick(w_->treItems->viewport(), Qt::LeftButton, {},
+                      ItemNode("report.txt")->DisplayRect(true).center());
+    const std::size_t others = ReadDacl(Nt("data\\setup.exe")).size();
+    w_->popItems->Items()->Items(0)->Click();
+    bool has_carol = false;
+    for (const Ace& ace : ReadDacl(Nt("data\\report.txt")))
+        has_carol = has_carol || ace.sid == Sid("carol");
+    EXPECT_TRUE(has_carol);
+    EXPECT_EQ(ReadDacl(Nt("data\\setup.exe")).size(), others);
+    EXPECT_EQ(status_->SimpleText(),
+              "1 account permission(s) added/amended to T:\\data\\report.txt");
+    EXPECT_FALSE(w_->PermsApply.ModeActive());
+    EXPECT_EQ(w_->lbxNames->Count(), 0);
+    EXPECT_TRUE(w_->stgPerms->isVisibleTo(w_->pnlApplyMode)) << "no mode panel for a one-shot";
+
+    // While a mode runs, the one-shot commands refuse with the message.
+    w_->PermsApply.SetModeFlags(true, false);
+    TDialogHook::ClearShown();
+    w_->mnuPopAddClick();
+    ASSERT_EQ(TDialogHook::Shown().size(), 1u);
+    EXPECT_EQ(TDialogHook::Shown()[0].text, "Already in accounts adjust mode.");
+    w_->PermsApply.SetModeFlags(false, false);
 }
 
 TEST_F(WardenWindow, Screenshot) {

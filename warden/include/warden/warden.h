@@ -25,12 +25,12 @@
 #include "engine/acl_lib_tlb.h"
 #include "rtl/string_list.h"
 #include "toolbar97/toolbar97.h"
-#include "warden/perms_apply.h"
 #include "vcl/ext_ctrls.h"
 #include "vcl/forms.h"
 #include "vcl/grids.h"
 #include "vcl/img_list.h"
 #include "vcl/std_ctrls.h"
+#include "warden/perms_apply.h"
 
 class TMainMenu;
 class TMenuItem;
@@ -120,13 +120,13 @@ class TfrmAppWarden final : public TForm {
     TOpenDialog* dlgOpen = nullptr;
     TSaveDialog* dlgSave = nullptr;
 
-    // Life cycle (7.102).
+    // Life cycle.
     void FormCreate() override;
     void FormDestroy();
     void ClearStatus();
     void DeleteNodeAccount(QObject* Sender);
 
-    // Views and commands (7.102). Sender is the button or menu item that ran the command.
+    // Views and commands. Sender is the button or menu item that ran the command.
     void pnlApplyModeResize();
     void btnEndModeClick();
     void AccntsChangeClick(QObject* Sender);
@@ -140,7 +140,7 @@ class TfrmAppWarden final : public TForm {
     void mnuPopAddClick();
     void mnuPopDeleteClick();
 
-    // Tree and grid events (7.103).
+    // Tree and grid events.
     void treShellChange(TTreeNode* Node);
     void treShellAddDir(const std::string& Path, bool& DoAdd);
     void treItemsExpanding(TTreeNode* Node, bool& AllowExpansion);
@@ -157,7 +157,7 @@ class TfrmAppWarden final : public TForm {
     void stgPermsMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     void stgPermsMouseMove(TShiftState Shift, int X, int Y);
 
-    // Snapshot, library and help commands (7.104).
+    // Snapshot, library and help commands.
     void CreateSnapshot();
     void ApplySnapshot();
     void btnSnapParaClick();
@@ -178,8 +178,6 @@ class TfrmAppWarden final : public TForm {
     void SetShellStatusBar(TStatusBar* bar) { FShellStatusBar = bar; }
     // True while "Tips in Permission View" is ticked.
     bool TipsOn() const;
-    // The status text shown last (also when no shell status bar is known).
-    const std::string& StatusText() const { return status_text_; }
 
   private:
     void BuildLayout();
@@ -197,7 +195,6 @@ class TfrmAppWarden final : public TForm {
     TTreeNode* FLastClickedNode = nullptr;
     TStatusBar* FShellStatusBar = nullptr;
 
-    std::string status_text_;
     QPixmap app_icon_;
 };
 
