@@ -259,6 +259,45 @@ TEST_F(SnapModeDialog, ApplyLayoutFromALibrary) {
     }));
 }
 
+TEST_F(SnapModeDialog, ApplyAfterCreateTakesTheTypeFromTheLocation) {
+    Put("libs/rev.slb", "I|2|d\r\nF|c.snp|zz\r\nF|a.snp|xx\r\n");
+    // A library applied, then a snapshot created: the apply after it reads the created path.
+    TDialogHook::PushFileName(Path("libs/rev.slb"));
+    EXPECT_TRUE(Run(1, [&] {
+        Click(dlg_->btnSnapLocBrowse);
+        Click(dlg_->btnOK);
+    }));
+    TDialogHook::PushFileName(Path("libs/made.snp"));
+    EXPECT_TRUE(Run(0, [&] {
+        Click(dlg_->btnSnapLocBrowse);
+        Click(dlg_->btnOK);
+    }));
+    Put("libs/made.snp", "I|0\r\n");  // as the create pass writes it
+    EXPECT_TRUE(Run(1, [&] {
+        EXPECT_EQ(dlg_->edtSnapLoc->Text(), Path("libs/made.snp"));
+        EXPECT_EQ(dlg_->rgpType->ItemIndex(), 0);
+        EXPECT_EQ(dlg_->cboSnapSelect->Items(), (std::vector<std::string>{"Not Applicable."}));
+        Click(dlg_->btnOK);
+    }));
+    EXPECT_EQ(file_, Path("libs/made.snp"));
+    EXPECT_EQ(mode_, 1);
+
+    // The same file type on both sides of a create: the library's entries are listed again
+    // instead of an empty list whose OK would name the library's folder.
+    dlg_->edtSnapLoc->SetText(Path("libs/rev.slb"));
+    EXPECT_TRUE(Run(1, [&] { Click(dlg_->btnOK); }));
+    EXPECT_EQ(file_, Path("libs/a.snp"));
+    EXPECT_FALSE(Run(0, [&] { Click(dlg_->btnCancel); }));
+    EXPECT_TRUE(Run(1, [&] {
+        EXPECT_EQ(dlg_->rgpType->ItemIndex(), 1);
+        EXPECT_EQ(dlg_->cboSnapSelect->Items(),
+                  (std::vector<std::string>{"a.snp - xx", "c.snp - zz"}));
+        Click(dlg_->btnOK);
+    }));
+    EXPECT_EQ(file_, Path("libs/a.snp"));
+    EXPECT_TRUE(Texts().empty());
+}
+
 TEST_F(SnapModeDialog, ApplyLayoutFileTypesAndRefusals) {
     Put("s/base.snp", "I|1\r\nF|\\x\r\nE|\r\n");
     Put("s/BASE.SNP", "not a library\r\n");
