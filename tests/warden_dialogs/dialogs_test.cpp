@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -256,6 +257,45 @@ TEST_F(SnapModeDialog, ApplyLayoutFromALibrary) {
         EXPECT_FALSE(dlg_->btnOK->isEnabled());
         QTest::keyClick(dlg_, Qt::Key_Escape);
     }));
+}
+
+TEST_F(SnapModeDialog, ApplyAfterCreateTakesTheTypeFromTheLocation) {
+    Put("libs/rev.slb", "I|2|d\r\nF|c.snp|zz\r\nF|a.snp|xx\r\n");
+    // A library applied, then a snapshot created: the apply after it reads the created path.
+    TDialogHook::PushFileName(Path("libs/rev.slb"));
+    EXPECT_TRUE(Run(1, [&] {
+        Click(dlg_->btnSnapLocBrowse);
+        Click(dlg_->btnOK);
+    }));
+    TDialogHook::PushFileName(Path("libs/made.snp"));
+    EXPECT_TRUE(Run(0, [&] {
+        Click(dlg_->btnSnapLocBrowse);
+        Click(dlg_->btnOK);
+    }));
+    Put("libs/made.snp", "I|0\r\n");  // as the create pass writes it
+    EXPECT_TRUE(Run(1, [&] {
+        EXPECT_EQ(dlg_->edtSnapLoc->Text(), Path("libs/made.snp"));
+        EXPECT_EQ(dlg_->rgpType->ItemIndex(), 0);
+        EXPECT_EQ(dlg_->cboSnapSelect->Items(), (std::vector<std::string>{"Not Applicable."}));
+        Click(dlg_->btnOK);
+    }));
+    EXPECT_EQ(file_, Path("libs/made.snp"));
+    EXPECT_EQ(mode_, 1);
+
+    // The same file type on both sides of a create: the library's entries are listed again
+    // instead of an empty list whose OK would name the library's folder.
+    dlg_->edtSnapLoc->SetText(Path("libs/rev.slb"));
+    EXPECT_TRUE(Run(1, [&] { Click(dlg_->btnOK); }));
+    EXPECT_EQ(file_, Path("libs/a.snp"));
+    EXPECT_FALSE(Run(0, [&] { Click(dlg_->btnCancel); }));
+    EXPECT_TRUE(Run(1, [&] {
+        EXPECT_EQ(dlg_->rgpType->ItemIndex(), 1);
+        EXPECT_EQ(dlg_->cboSnapSelect->Items(),
+                  (std::vector<std::string>{"a.snp - xx", "c.snp - zz"}));
+        Click(dlg_->btnOK);
+    }));
+    EXPECT_EQ(file_, Path("libs/a.snp"));
+    EXPECT_TRUE(Texts().empty());
 }
 
 TEST_F(SnapModeDialog, ApplyLayoutFileTypesAndRefusals) {
@@ -509,6 +549,12 @@ TEST_F(LibraryWindow, ShowsTheLibraryAndWritesEveryChangeAtOnce) {
 
         dlg_->ViewChange(false);
         EXPECT_EQ(dlg_->lvwLibrary->ViewStyle(), vsReport);
+        // Every heading fits its column in the screen's font ("Parameters" was cut off).
+        const QFontMetrics metrics(dlg_->lvwLibrary->font());
+        for (const TListColumn& column : dlg_->lvwLibrary->Columns())
+            EXPECT_GE(column.Width,
+                      metrics.horizontalAdvance(QString::fromStdString(column.Caption)) + 12)
+                << column.Caption;
         EXPECT_TRUE(dlg_->btnReport->Down());
         EXPECT_FALSE(dlg_->btnIcons->Down());
         EXPECT_TRUE(dlg_->mnuViewDetails->Checked());
