@@ -101,6 +101,7 @@ TfrmMain::TfrmMain() {
         if (shown_) return;
         shown_ = true;
         FormShow();
+        started_ = true;
     };
 }
 

@@ -136,6 +136,30 @@ TEST_F(MainForm, ToolbarItemsShowAndHideToolbarsAndAreTickedWhenTheMenuOpens) {
     EXPECT_TRUE(tools->Visible());
 }
 
+TEST_F(MainForm, ToolbarsClosedOrFloatedByTheUserAreTickedByWhatTheyAreWhenTheMenuOpens) {
+    Show();
+    TToolbar97* views = FindToolbar("Views", frmMain->AppList());
+    TToolbar97* control = FindToolbar("Control", frmMain->AppList());
+    ASSERT_NE(views, nullptr);
+    ASSERT_NE(control, nullptr);
+    views->hide();                  // closed by its close button
+    control->SetDockedTo(nullptr);  // dragged off the dock: floating, still shown
+    Settle();
+    ASSERT_TRUE(control->Floating());
+    frmMain->mnuDisplayToolbars->Click();
+    EXPECT_EQ(Ticks(frmMain->mnuDisplayToolbars), (std::vector<bool>{false, true, true}));
+    frmMain->mnuToolBarClick(frmMain->popToolBars);
+    EXPECT_EQ(Ticks(frmMain->popToolBars->Items()), (std::vector<bool>{false, true, true}));
+
+    // Picking the closed one brings it back, picking the floating one hides it.
+    frmMain->mnuDisplayToolbars->Items(0)->Click();
+    frmMain->mnuDisplayToolbars->Items(2)->Click();
+    EXPECT_TRUE(views->Visible());
+    EXPECT_FALSE(control->Visible());
+    frmMain->mnuDisplayToolbars->Click();
+    EXPECT_EQ(Ticks(frmMain->mnuDisplayToolbars), (std::vector<bool>{true, true, false}));
+}
+
 TEST_F(MainForm, StatusBarItemTogglesTheBarAndItsTick) {
     Show();
     for (bool visible : {false, true, false}) {
