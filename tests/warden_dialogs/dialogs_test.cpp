@@ -495,6 +495,22 @@ TEST_F(ParasDialog, GetModeVerifiesTypedAccountsAndTakesPickedOnes) {
     EXPECT_TRUE(dlg_->Execute(false, Path("q.snp"), &second));
     EXPECT_EQ(second.Values("$0"), "CORP\\alice");
     EXPECT_EQ(second.Values("$1"), "CORP\\Staff");
+
+    // "..." cancelled: the edit's text is stored as it stands, without being verified.
+    Put("r.snp", "I|0|$0=Owner\r\n");
+    TDialogHook::ClearShown();
+    TStringList third;
+    Then([&] {
+        Type("CORP\\nobody");
+        Then([] { Click(frmGetAccounts->btnCancel); });
+        Click(dlg_->btnAccts);
+        EXPECT_TRUE(dlg_->clbParaList->Checked(0));
+        EXPECT_TRUE(dlg_->btnOk->isEnabled());
+        Click(dlg_->btnOk);
+    });
+    EXPECT_TRUE(dlg_->Execute(false, Path("r.snp"), &third));
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(third.Values("$0"), "CORP\\nobody");
 }
 
 // ---- library window ----------------------------------------------------------------------------
@@ -823,6 +839,48 @@ TEST_F(Picker, SingleAccount) {
         EXPECT_EQ(p()->sSingleName(), c.name);
         EXPECT_EQ(p()->iRights(), 0);
     }
+}
+
+// A computer in no domain: no controller is found, so the picker lists the computer itself; a
+// domain whose controller cannot be found gives the computer's accounts too.
+TEST(PickerWithoutDomain, ListsTheLocalComputer) {
+    AccountWorld world(AccountWorld::Joined::no);
+    RosterLink link{world.local.name};
+    SetWardenLink(&link);
+    TDialogHook::ClearShown();
+    auto* picker = new TfrmGetAccounts();
+    frmGetAccounts = picker;
+    picker->DoCreate();
+    const std::string local = world.local_server();
+    EXPECT_EQ(picker->Server(), local);
+    EXPECT_EQ(picker->Domain(), local);
+    picker->AddMode = true;
+    picker->SingleMode = false;
+    Then([&] {
+        EXPECT_EQ(picker->cboDomain->Text(), local);
+        EXPECT_EQ(picker->cboDomain->Items().back(), local);
+        const auto items = picker->lbxNameList->Items();
+        EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const std::string& line) {
+            return line.starts_with("Auditors\t");
+        }));
+        // A domain without a controller to be found.
+        picker->cboDomain->Add("NOWHERE");
+        const int i = picker->cboDomain->IndexOf("NOWHERE");
+        picker->cboDomain->setCurrentIndex(i);
+        emit picker->cboDomain->activated(i);
+        EXPECT_EQ(picker->Domain(), "NOWHERE");
+        EXPECT_EQ(picker->Server(), local);
+        const auto again = picker->lbxNameList->Items();
+        EXPECT_TRUE(std::any_of(again.begin(), again.end(), [](const std::string& line) {
+            return line.starts_with("Auditors\t");
+        }));
+        Click(picker->btnCancel);
+    });
+    EXPECT_EQ(picker->ShowModal(), mrCancel);
+    EXPECT_TRUE(Texts().empty());
+    delete picker;
+    frmGetAccounts = nullptr;
+    SetWardenLink(nullptr);
 }
 
 }  // namespace
