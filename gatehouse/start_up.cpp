@@ -39,14 +39,6 @@ bool WindowsCanBeSeen() {
 // How often StartUp initialised COM on this thread, so that the program undoes exactly that.
 int g_com_initialised = 0;
 
-// Runs fn from the loop once the main window's first show has activated its module.
-void WhenStarted(const std::function<void()>& fn) {
-    QTimer::singleShot(10, Application->Qt(), [fn] {
-        if (frmMain && !frmMain->Started()) return WhenStarted(fn);
-        fn();
-    });
-}
-
 void UninitialiseCom() {
     for (; g_com_initialised > 0; --g_com_initialised) CoUninitialize();
 }
@@ -85,8 +77,23 @@ int RunGatehouse(int& argc, char** argv, const std::vector<TFormStep>& forms,
         TApplication application(argc, argv);
         try {
             StartUp(forms);
-            if (after_start) WhenStarted(after_start);
+            // after_start waits for the main window's first show to have activated its module.
+            // The timer lives here, not as a self-deleting shot: the loop may end before a
+            // deferred deletion would run.
+            QTimer started;
+            started.setInterval(10);
+            QObject::connect(&started, &QTimer::timeout, [&started, &after_start] {
+                if (frmMain && !frmMain->Started()) return;
+                started.stop();
+                after_start();
+            });
+            if (after_start) started.start();
             application.Run();
+            started.stop();
+            // What the last turn of the loop left pending (zero timers, deferred deletions)
+            // runs before the windows go, so that nothing is left behind undone at exit.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         } catch (const std::exception& e) {
             failure = e.what();
         } catch (...) {
