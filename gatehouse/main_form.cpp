@@ -100,6 +100,11 @@ TfrmMain::TfrmMain() {
     OnShow = [this] {
         if (shown_) return;
         shown_ = true;
+        // Started also when activation fails (the failure is shown): nothing waits for ever.
+        struct Started {
+            bool& started;
+            ~Started() { started = true; }
+        } started{started_};
         FormShow();
     };
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "gatehouse/main_form.h"
 #include "shell/form_utils.h"
 #include "shell/splash.h"
 #include "vcl/forms.h"
@@ -37,6 +38,14 @@ bool WindowsCanBeSeen() {
 
 // How often StartUp initialised COM on this thread, so that the program undoes exactly that.
 int g_com_initialised = 0;
+
+// Runs fn from the loop once the main window's first show has activated its module.
+void WhenStarted(const std::function<void()>& fn) {
+    QTimer::singleShot(10, Application->Qt(), [fn] {
+        if (frmMain && !frmMain->Started()) return WhenStarted(fn);
+        fn();
+    });
+}
 
 void UninitialiseCom() {
     for (; g_com_initialised > 0; --g_com_initialised) CoUninitialize();
@@ -76,7 +85,7 @@ int RunGatehouse(int& argc, char** argv, const std::vector<TFormStep>& forms,
         TApplication application(argc, argv);
         try {
             StartUp(forms);
-            if (after_start) QTimer::singleShot(0, application.Qt(), [after_start] { after_start(); });
+            if (after_start) WhenStarted(after_start);
             application.Run();
         } catch (const std::exception& e) {
             failure = e.what();

@@ -50,12 +50,10 @@ int LongestIndex(const std::vector<std::string>& Texts) {
 bool AddChosen(std::vector<TChosenAccount>& Chosen, const std::string& Name, int Kind,
                const std::string& DomainText) {
     const std::string domain = IsWellKnownKind(Kind) ? std::string() : DomainPart(DomainText);
-    for (const TChosenAccount& item : Chosen) {
-        if (AnsiSameText(item.Name, Name)) {
-            if (item.Domain == domain) return false;
-            break;
-        }
-    }
+    // Every item of that name counts, not only the first: with one account of that name from a
+    // domain and one from the computer, choosing either again must not list it twice.
+    for (const TChosenAccount& item : Chosen)
+        if (AnsiSameText(item.Name, Name) && item.Domain == domain) return false;
     Chosen.push_back(TChosenAccount{Name, domain, Kind});
     return true;
 }

@@ -1,6 +1,9 @@
 #include "warden/snap_lib.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 
 #include "rtl/sysutils.h"
 #include "toolbar97/toolbar97.h"
@@ -9,6 +12,9 @@
 TfrmLibrary* frmLibrary = nullptr;
 
 namespace {
+
+// Room beside a column heading's text for the header's own padding.
+constexpr int kHeadingMargin = 16;
 
 // A page with a folded corner; a snapshot with parameters carries a mark in its corner.
 QPixmap SnapshotPicture(int size, bool with_params) {
@@ -159,10 +165,18 @@ TfrmLibrary::TfrmLibrary() {
     lvwLibrary = new TListView(client);
     lvwLibrary->setObjectName("lvwLibrary");
     SetAlign(lvwLibrary, alClient);
-    lvwLibrary->AddColumn("Snapshot File", 100);
-    lvwLibrary->AddColumn("Parameters", 65, taRightJustify);
-    lvwLibrary->AddColumn("Entries", 60, taRightJustify);
-    lvwLibrary->AddColumn("Comment", 170);
+    // The widths are the least a column gets; a caption wider than that in the screen's font
+    // widens its column, so that no heading is cut off.
+    const QFontMetrics metrics(lvwLibrary->font());
+    auto column = [&](const char* caption, int width, TAlignment alignment = taLeftJustify) {
+        lvwLibrary->AddColumn(
+            caption, std::max(width, metrics.horizontalAdvance(caption) + kHeadingMargin),
+            alignment);
+    };
+    column("Snapshot File", 100);
+    column("Parameters", 65, taRightJustify);
+    column("Entries", 60, taRightJustify);
+    column("Comment", 170);
     lvwLibrary->SetMultiSelect(true);
     lvwLibrary->SetSortType(stText);
     lvwLibrary->SetHideSelection(false);

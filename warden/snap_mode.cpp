@@ -218,10 +218,16 @@ bool TfrmSnapMode::Execute(std::string& SnapFile, std::string& StartDir, bool& R
         pnlApply->show();
         pnlDirBtns->move(0, pnlLoc->height() + pnlApply->height());
         SetClientHeight(pnlLoc->height() + pnlApply->height() + pnlDirBtns->height());
-        if (!edtSnapLoc->Text().empty())
+        if (!edtSnapLoc->Text().empty()) {
+            const int before = rgpType->ItemIndex();
             SetTypeFromLocation();
-        else
+            // A create in between empties the entry list but leaves the file type; read the
+            // location again then, or OK would hand back the library's folder as the snapshot.
+            if (rgpType->ItemIndex() == before && before != sftNone && cboSnapSelect->Count() == 0)
+                rgpTypeClick();
+        } else {
             ResetSelection(false, true);
+        }
     }
     const bool ok = ShowModal() == mrOk && !edtSnapLoc->Text().empty();
     if (!ok) return false;

@@ -38,5 +38,11 @@ TEST_F(Program, WithoutTheControlRegisteredEndsWithOneMessageAndExitCode1) {
     EXPECT_EQ(run.exit_code, 1) << run.out << run.err;
     // Headless, the box goes to the console: the title, then the reason.
     EXPECT_NE(run.err.find("Harrow: "), std::string::npos) << run.err;
+    // One message only: the failed window's own handler shows nothing more.
+    std::size_t boxes = 0;
+    for (std::size_t at = run.err.find("Harrow: "); at != std::string::npos;
+         at = run.err.find("Harrow: ", at + 1))
+        ++boxes;
+    EXPECT_EQ(boxes, 1u) << run.err;
 #endif
 }

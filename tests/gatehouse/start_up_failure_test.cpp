@@ -20,6 +20,8 @@ class TfrmNoLayout final : public TForm {
     TfrmNoLayout() { throw std::runtime_error("Class not registered"); }
 };
 
+class TfrmFirst final : public TForm {};
+
 class TfrmBadHandler final : public TForm {
   protected:
     void FormCreate() override {
@@ -33,6 +35,7 @@ class TfrmPlain final : public TForm {
     void FormCreate() override { g_made.push_back("plain"); }
 };
 
+TfrmFirst* frmFirst = nullptr;
 TfrmNoLayout* frmNoLayout = nullptr;
 TfrmBadHandler* frmBadHandler = nullptr;
 TfrmPlain* frmPlain = nullptr;
@@ -44,10 +47,13 @@ TEST(StartUpFailure, AWindowThatCannotBeMadeEndsStartUpWithTheSplashGone) {
     TDialogHook::ClearShown();
     g_made.clear();
     std::vector<TFormStep> forms = {
+        {"frmFirst", [] { Application->CreateForm(frmFirst); }},
         {"frmNoLayout", [] { Application->CreateForm(frmNoLayout); }},
         {"frmPlain", [] { Application->CreateForm(frmPlain); }},
     };
     EXPECT_THROW(StartUp(forms), std::runtime_error);
+    ASSERT_NE(frmFirst, nullptr);
+    EXPECT_FALSE(frmFirst->isVisible()) << "the main window is never shown";
     EXPECT_EQ(frmSplash, nullptr);
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_TRUE(g_made.empty()) << "nothing after the failed window is made";

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 
 #include "components/sys_info.h"
@@ -52,6 +56,7 @@ TEST_F(Splash, AboutLayoutShowsUserSystemAndHardwareUnderACaption) {
     EXPECT_EQ(frmSplash->BorderStyle(), bsSingle);
     EXPECT_FALSE(frmSplash->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(frmSplash->Caption(), "About Harrow");
+    EXPECT_FALSE(frmSplash->Icon().isNull()) << "the caption bar shows the program's icon";
     EXPECT_EQ(frmSplash->ClientHeight(), 399);
     EXPECT_FALSE(frmSplash->pnlMesg->isVisible());
     EXPECT_TRUE(frmSplash->pnlSysInfo->isVisible());
@@ -94,4 +99,47 @@ TEST_F(Splash, VersionTextStaysCentredAndAWideOneStartsLeftOfThePanel) {
         EXPECT_EQ(frmSplash->lblAppInfo->x(), (panel - width) / 2) << c.text;
         EXPECT_EQ(frmSplash->lblAppInfo->x() < 0, c.wider_than_panel) << c.text;
     }
+}
+
+// The user name comes from the account the process runs as; an account without an entry in the
+// password database goes by $USER. Run as such an account (root may switch its effective id and
+// back) to try names of each length. The size passed counts the terminating zero, so 20
+// characters no longer fit.
+TEST_F(Splash, AUserNameOfTwentyCharactersDoesNotFitAndIsReportedFirst) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs to run as an account without a password entry";
+    constexpr uid_t kNoEntry = 54321;
+    ASSERT_EQ(getpwuid(kNoEntry), nullptr);
+    const char* previous = std::getenv("USER");
+    const std::string saved = previous ? previous : "";
+    struct Case {
+        std::string name;
+        bool fits;
+    } cases[] = {
+        {std::string(19, 'u'), true},
+        {std::string(20, 'u'), false},
+        {std::string(40, 'u'), false},
+    };
+    for (const Case& c : cases) {
+        TDialogHook::ClearShown();
+        setenv("USER", c.name.c_str(), 1);
+        ASSERT_EQ(seteuid(kNoEntry), 0);
+        frmSplash->FormView(true, "Brackwell. Version 1.0.1");
+        ASSERT_EQ(seteuid(0), 0);
+        const auto shown = TDialogHook::Shown();
+        if (c.fits) {
+            EXPECT_TRUE(shown.empty()) << c.name.size();
+            EXPECT_EQ(frmSplash->lblNameInfo->Caption(), c.name);
+        } else {
+            ASSERT_EQ(shown.size(), 1u) << c.name.size();
+            EXPECT_EQ(shown[0].text, "Get User failed");
+            EXPECT_EQ(frmSplash->lblNameInfo->Caption(), "") << "a failed call leaves no name";
+        }
+        // The box still opens in its about layout.
+        EXPECT_EQ(frmSplash->ClientHeight(), 399);
+        EXPECT_TRUE(frmSplash->pnlButt->isVisibleTo(frmSplash));
+    }
+    if (previous)
+        setenv("USER", saved.c_str(), 1);
+    else
+        unsetenv("USER");
 }

@@ -435,6 +435,8 @@ TEST(AccountChoice, ChosenAccountsOncePerDomainColumn) {
     EXPECT_TRUE(AddChosen(chosen, "Administrators", nkGlobalGroup, "CORP"));
     EXPECT_TRUE(AddChosen(chosen, "Administrators", nkLocalGroup, "\\\\PC1"));
     EXPECT_FALSE(AddChosen(chosen, "ADMINISTRATORS", nkGlobalGroup, "CORP"));
+    // The computer's Administrators is behind the domain's: it is found all the same.
+    EXPECT_FALSE(AddChosen(chosen, "administrators", nkLocalGroup, "\\\\PC1"));
     ASSERT_EQ(chosen.size(), 3u);
     EXPECT_EQ(chosen[0].Domain, "");
     EXPECT_EQ(chosen[2].Domain, "PC1");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -258,6 +259,45 @@ TEST_F(SnapModeDialog, ApplyLayoutFromALibrary) {
     }));
 }
 
+TEST_F(SnapModeDialog, ApplyAfterCreateTakesTheTypeFromTheLocation) {
+    Put("libs/rev.slb", "I|2|d\r\nF|c.snp|zz\r\nF|a.snp|xx\r\n");
+    // A library applied, then a snapshot created: the apply after it reads the created path.
+    TDialogHook::PushFileName(Path("libs/rev.slb"));
+    EXPECT_TRUE(Run(1, [&] {
+        Click(dlg_->btnSnapLocBrowse);
+        Click(dlg_->btnOK);
+    }));
+    TDialogHook::PushFileName(Path("libs/made.snp"));
+    EXPECT_TRUE(Run(0, [&] {
+        Click(dlg_->btnSnapLocBrowse);
+        Click(dlg_->btnOK);
+    }));
+    Put("libs/made.snp", "I|0\r\n");  // as the create pass writes it
+    EXPECT_TRUE(Run(1, [&] {
+        EXPECT_EQ(dlg_->edtSnapLoc->Text(), Path("libs/made.snp"));
+        EXPECT_EQ(dlg_->rgpType->ItemIndex(), 0);
+        EXPECT_EQ(dlg_->cboSnapSelect->Items(), (std::vector<std::string>{"Not Applicable."}));
+        Click(dlg_->btnOK);
+    }));
+    EXPECT_EQ(file_, Path("libs/made.snp"));
+    EXPECT_EQ(mode_, 1);
+
+    // The same file type on both sides of a create: the library's entries are listed again
+    // instead of an empty list whose OK would name the library's folder.
+    dlg_->edtSnapLoc->SetText(Path("libs/rev.slb"));
+    EXPECT_TRUE(Run(1, [&] { Click(dlg_->btnOK); }));
+    EXPECT_EQ(file_, Path("libs/a.snp"));
+    EXPECT_FALSE(Run(0, [&] { Click(dlg_->btnCancel); }));
+    EXPECT_TRUE(Run(1, [&] {
+        EXPECT_EQ(dlg_->rgpType->ItemIndex(), 1);
+        EXPECT_EQ(dlg_->cboSnapSelect->Items(),
+                  (std::vector<std::string>{"a.snp - xx", "c.snp - zz"}));
+        Click(dlg_->btnOK);
+    }));
+    EXPECT_EQ(file_, Path("libs/a.snp"));
+    EXPECT_TRUE(Texts().empty());
+}
+
 TEST_F(SnapModeDialog, ApplyLayoutFileTypesAndRefusals) {
     Put("s/base.snp", "I|1\r\nF|\\x\r\nE|\r\n");
     Put("s/BASE.SNP", "not a library\r\n");
@@ -455,6 +495,22 @@ TEST_F(ParasDialog, GetModeVerifiesTypedAccountsAndTakesPickedOnes) {
     EXPECT_TRUE(dlg_->Execute(false, Path("q.snp"), &second));
     EXPECT_EQ(second.Values("$0"), "CORP\\alice");
     EXPECT_EQ(second.Values("$1"), "CORP\\Staff");
+
+    // "..." cancelled: the edit's text is stored as it stands, without being verified.
+    Put("r.snp", "I|0|$0=Owner\r\n");
+    TDialogHook::ClearShown();
+    TStringList third;
+    Then([&] {
+        Type("CORP\\nobody");
+        Then([] { Click(frmGetAccounts->btnCancel); });
+        Click(dlg_->btnAccts);
+        EXPECT_TRUE(dlg_->clbParaList->Checked(0));
+        EXPECT_TRUE(dlg_->btnOk->isEnabled());
+        Click(dlg_->btnOk);
+    });
+    EXPECT_TRUE(dlg_->Execute(false, Path("r.snp"), &third));
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(third.Values("$0"), "CORP\\nobody");
 }
 
 // ---- library window ----------------------------------------------------------------------------
@@ -509,6 +565,12 @@ TEST_F(LibraryWindow, ShowsTheLibraryAndWritesEveryChangeAtOnce) {
 
         dlg_->ViewChange(false);
         EXPECT_EQ(dlg_->lvwLibrary->ViewStyle(), vsReport);
+        // Every heading fits its column in the screen's font ("Parameters" was cut off).
+        const QFontMetrics metrics(dlg_->lvwLibrary->font());
+        for (const TListColumn& column : dlg_->lvwLibrary->Columns())
+            EXPECT_GE(column.Width,
+                      metrics.horizontalAdvance(QString::fromStdString(column.Caption)) + 12)
+                << column.Caption;
         EXPECT_TRUE(dlg_->btnReport->Down());
         EXPECT_FALSE(dlg_->btnIcons->Down());
         EXPECT_TRUE(dlg_->mnuViewDetails->Checked());
@@ -777,6 +839,48 @@ TEST_F(Picker, SingleAccount) {
         EXPECT_EQ(p()->sSingleName(), c.name);
         EXPECT_EQ(p()->iRights(), 0);
     }
+}
+
+// A computer in no domain: no controller is found, so the picker lists the computer itself; a
+// domain whose controller cannot be found gives the computer's accounts too.
+TEST(PickerWithoutDomain, ListsTheLocalComputer) {
+    AccountWorld world(AccountWorld::Joined::no);
+    RosterLink link{world.local.name};
+    SetWardenLink(&link);
+    TDialogHook::ClearShown();
+    auto* picker = new TfrmGetAccounts();
+    frmGetAccounts = picker;
+    picker->DoCreate();
+    const std::string local = world.local_server();
+    EXPECT_EQ(picker->Server(), local);
+    EXPECT_EQ(picker->Domain(), local);
+    picker->AddMode = true;
+    picker->SingleMode = false;
+    Then([&] {
+        EXPECT_EQ(picker->cboDomain->Text(), local);
+        EXPECT_EQ(picker->cboDomain->Items().back(), local);
+        const auto items = picker->lbxNameList->Items();
+        EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const std::string& line) {
+            return line.starts_with("Auditors\t");
+        }));
+        // A domain without a controller to be found.
+        picker->cboDomain->Add("NOWHERE");
+        const int i = picker->cboDomain->IndexOf("NOWHERE");
+        picker->cboDomain->setCurrentIndex(i);
+        emit picker->cboDomain->activated(i);
+        EXPECT_EQ(picker->Domain(), "NOWHERE");
+        EXPECT_EQ(picker->Server(), local);
+        const auto again = picker->lbxNameList->Items();
+        EXPECT_TRUE(std::any_of(again.begin(), again.end(), [](const std::string& line) {
+            return line.starts_with("Auditors\t");
+        }));
+        Click(picker->btnCancel);
+    });
+    EXPECT_EQ(picker->ShowModal(), mrCancel);
+    EXPECT_TRUE(Texts().empty());
+    delete picker;
+    frmGetAccounts = nullptr;
+    SetWardenLink(nullptr);
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ class TfrmMain final : public TForm {
     void SetAppModule(TAppModule* module) { module_ = module; }
     TAppModule* AppModule() const { return module_; }
     const TStringList& AppList() const { return FAppList; }
+    // True once the first show has registered and activated the module. Activation reads the
+    // drives, which serves pending messages meanwhile: whatever must run after it waits for this.
+    bool Started() const { return started_; }
 
     TImage* imgAppMain;
     TDock97* dckTop;
@@ -76,6 +79,7 @@ class TfrmMain final : public TForm {
     TAppModule* module_ = nullptr;
     QIcon shell_icon_;
     bool shown_ = false;
+    bool started_ = false;
 };
 
 extern TfrmMain* frmMain;

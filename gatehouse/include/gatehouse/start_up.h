@@ -28,6 +28,6 @@ void StartUp(const std::vector<TFormStep>& forms);
 // The whole program: the application object, StartUp, the loop. Returns the exit code: 0 after
 // the loop ends, 1 when start-up failed, after one message box saying why (a modal box when a
 // window can be seen, otherwise the text on standard error). after_start, when set, runs once
-// from the loop right after the main window's first show.
+// from the loop after the main window's first show has activated its module.
 int RunGatehouse(int& argc, char** argv, const std::vector<TFormStep>& forms,
                  const std::function<void()>& after_start);

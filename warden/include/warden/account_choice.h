@@ -45,8 +45,8 @@ struct TChosenAccount {
     int Kind = 0;
 };
 
-// Adds the account of a line to Chosen unless an item with that name (without regard to case,
-// the first such item) has exactly that domain column. True when it was added.
+// Adds the account of a line to Chosen unless an item with that name (without regard to case)
+// has exactly that domain column. True when it was added.
 bool AddChosen(std::vector<TChosenAccount>& Chosen, const std::string& Name, int Kind,
                const std::string& DomainText);
 // Ascending order: by name (SortByDomain false), or by domain column then name; both without
