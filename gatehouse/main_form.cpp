@@ -100,8 +100,12 @@ TfrmMain::TfrmMain() {
     OnShow = [this] {
         if (shown_) return;
         shown_ = true;
+        // Started also when activation fails (the failure is shown): nothing waits for ever.
+        struct Started {
+            bool& started;
+            ~Started() { started = true; }
+        } started{started_};
         FormShow();
-        started_ = true;
     };
 }
 

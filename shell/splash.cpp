@@ -79,12 +79,18 @@ QPixmap ProgramPicture() {
     return picture;
 }
 
+QIcon ProgramIcon() {
+    return QIcon(ProgramPicture().copy(86, 46, 128, 128).scaled(32, 32, Qt::IgnoreAspectRatio,
+                                                               Qt::SmoothTransformation));
+}
+
 TfrmSplash::TfrmSplash(QWidget* owner) : TForm(owner) {
     setObjectName("frmSplash");
     SetCaption("About Harrow");
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetClientWidth(308);
+    SetIcon(ProgramIcon());
     QWidget* client = Client();
 
     pnlInfo = MakePanel(client, "pnlInfo", 241, alTop);

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "gui_test_support.h"
 #include "test_module.h"
 #include "toolbar97/toolbar97.h"
 #include "vcl/com_ctrls.h"
+#include "vcl/dialogs.h"
 #include "vcl/ext_ctrls.h"
 #include "vcl/menus.h"
 
@@ -189,6 +191,39 @@ TEST_F(MainForm, DeactivationGivesTheModuleItsPartsBack) {
     static_cast<TToolbarButton97*>(frmMain->tbrHarrowApps->Controls(0))->click();
     EXPECT_EQ(frmMain->Caption(), "Testbed");
     EXPECT_EQ(Captions(frmMain->mnuDisplayToolbars), (Strings{"Views", "Tools", "Control"}));
+}
+
+// The test module, but its work area cannot be lent.
+class TFailingModule final : public TAppModule {
+  public:
+    TForm* AppForm() override { return &module; }
+    void GetAppTitle(std::string& Title) override { module.GetAppTitle(Title); }
+    QPixmap GetAppBitmap() override { return module.GetAppBitmap(); }
+    QIcon GetAppIcon() override { return module.GetAppIcon(); }
+    void AttachApp(TForm*, TStatusBar*) override { throw std::runtime_error("Attach failed"); }
+    void MergeAppMenu(TMainMenu* Menu) override { module.MergeAppMenu(Menu); }
+    void DockAppToolbars(TForm* MainForm, TDock97* Dock) override {
+        module.DockAppToolbars(MainForm, Dock);
+    }
+    void DetachApp(TMainMenu* Menu) override { module.DetachApp(Menu); }
+    TTestModule module;
+};
+
+TEST(MainFormAlone, AFailedActivationIsShownAndTheWindowCountsAsStarted) {
+    TDialogHook::ClearShown();
+    TFailingModule failing;
+    frmMain = new TfrmMain();
+    frmMain->SetAppModule(&failing);
+    frmMain->DoCreate();
+    EXPECT_FALSE(frmMain->Started());
+    frmMain->show();
+    Settle();
+    EXPECT_TRUE(frmMain->Started()) << "what waits for the first show goes on";
+    const auto shown = TDialogHook::Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find("Attach failed"), std::string::npos) << shown[0].text;
+    EXPECT_EQ(frmMain->Caption(), "Morvane Harrow");
+    delete frmMain;
 }
 
 TEST(MainFormAlone, WithoutAModuleTheShellRegistersOnlyItself) {

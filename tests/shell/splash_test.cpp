@@ -56,6 +56,7 @@ TEST_F(Splash, AboutLayoutShowsUserSystemAndHardwareUnderACaption) {
     EXPECT_EQ(frmSplash->BorderStyle(), bsSingle);
     EXPECT_FALSE(frmSplash->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(frmSplash->Caption(), "About Harrow");
+    EXPECT_FALSE(frmSplash->Icon().isNull()) << "the caption bar shows the program's icon";
     EXPECT_EQ(frmSplash->ClientHeight(), 399);
     EXPECT_FALSE(frmSplash->pnlMesg->isVisible());
     EXPECT_TRUE(frmSplash->pnlSysInfo->isVisible());

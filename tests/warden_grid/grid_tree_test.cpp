@@ -377,6 +377,40 @@ TEST_F(GridTreeTest, AVanishedDirectoryStillGetsItsHeaders) {
     EXPECT_EQ(sub->Item(0)->Count(), 0);
 }
 
+// A Set of a mark that the row already shows still writes the row: whatever the object holds by
+// then is replaced by the rights the grid shows.
+TEST_F(GridTreeTest, SettingAMarkAlreadySetStillWritesTheRow) {
+    Fill();
+    Expand(Child(Root(), "a.txt"));
+    Refill();
+    const int bob = RowOf(Account("bob"));
+    struct Case {
+        int column;           // the one column selected
+        std::string mark;     // Set ("X") or Unset (" ")
+        std::string before;   // the row's marks before
+        TRightsCode written;  // what the object holds after
+    } cases[] = {
+        {8, "X", "       X", 0x40},  // All over All
+        {8, " ", "       X", 0x80},  // (takes All away: No Access, no marks)
+        {2, "X", "        ", 0x01},  // Read
+        {2, "X", " X      ", 0x01},  // Read over Read
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Marks(bob), c.before) << c.column << c.mark;
+        // Changed behind the grid's back in the meantime: bob may read and execute.
+        ASSERT_EQ(workertest::WriteDacl(Nt("data/a.txt"), {{0, 0, 0x1200A9, Sid("bob")}}), 0u);
+        ASSERT_EQ(Stored(Nt("data\\a.txt"), false, Account("bob")), 0x05u);
+        grid_->SetSelection({c.column, bob, c.column, bob});
+        ASSERT_TRUE(CheckMarkSelection(*grid_));
+        EXPECT_TRUE(ApplySelection(*grid_, *entries_, c.mark));
+        EXPECT_EQ(Stored(Nt("data\\a.txt"), false, Account("bob")), c.written)
+            << c.column << c.mark;
+        EXPECT_FALSE(RowRecord(*grid_, bob)->Modified);
+    }
+    EXPECT_EQ(Marks(bob), " X      ");
+    EXPECT_TRUE(TDialogHook::Shown().empty());
+}
+
 TEST_F(GridTreeTest, ClicksSelectMarkGroupsAndTitlesSelectColumns) {
     Fill();
     Expand(Child(Root(), "a.txt"));
@@ -414,6 +448,29 @@ TEST_F(GridTreeTest, ReleasingAnItemFreesItsAccountsAndKeepsItsOwnRecord) {
     ASSERT_EQ(sub->Count(), 2);
     ASSERT_EQ(sub->Item(0)->Count(), 1);
     EXPECT_EQ(sub->Item(0)->Item(0)->Text(), Account("carol"));
+}
+
+// Directories come before files; by name both ignore case, by extension the names without one
+// come first.
+TEST_F(GridTreeTest, ItemLinesInNameAndExtensionOrder) {
+    MakeDir("data/gamma");
+    MakeDir("data/alpha");
+    MakeDir("data/Beta");
+    MakeFile("data/notes");
+    MakeFile("data/C.txt");
+    struct Case {
+        bool by_ext;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {false, {"alpha", "Beta", "gamma", "sub", "a.txt", "b.exe", "C.txt", "notes"}},
+        {true, {"alpha", "Beta", "gamma", "sub", "notes", "b.exe", "a.txt", "C.txt"}},
+    };
+    for (const Case& c : cases) {
+        FillItemTree(data_node_, *tree_, c.by_ext);
+        std::vector<std::string> lines;
+        for (int i = 0; i < Root()->Count(); ++i) lines.push_back(Root()->Item(i)->Text());
+        EXPECT_EQ(lines, c.lines) << c.by_ext;
+    }
 }
 
 TEST_F(GridTreeTest, EmptyAndMissingDirectoriesGiveTheRootAlone) {
@@ -512,6 +569,17 @@ TEST_F(GridTreeTest, AccountsModeShowsItsPanelAndAppliesToClickedItems) {
     mode.SetModeFlags(true, true);
     EXPECT_EQ(names->Count(), 4);
     mode.SetModeFlags(false, true);
+
+    // A later add mode shows its own permission, on the window colour again, and starts its names
+    // afresh.
+    rights = 0x01;
+    mode.EnterMode(true);
+    EXPECT_EQ(perms->Text(), "-R------");
+    EXPECT_EQ(perms->Color(), clWindow);
+    EXPECT_EQ(mode.ModeRights(), 0x01u);
+    EXPECT_EQ(names->Count(), 3);
+    EXPECT_EQ(ControlCursor(tree_), 1);
+    mode.EndMode();
 
     // An empty choice starts nothing.
     choice.Items().Clear();

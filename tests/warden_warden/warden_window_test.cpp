@@ -756,6 +756,45 @@ TEST_F(WardenSnapshots, TheOneShotAddPutsTheChosenAccountOnTheSelectedItemOnly) 
     w_->PermsApply.SetModeFlags(false, false);
 }
 
+// Deleting shows no permission boxes, so what some earlier use left in them (here: nothing
+// ticked) must not turn the user's OK into a cancel; Cancel still starts nothing.
+TEST_F(WardenSnapshots, DeletingAccountsStartsOnOkWhateverTheHiddenPermissionBoxesHold) {
+    const struct {
+        bool ok;
+        bool mode_runs;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ok ? "OK" : "Cancel");
+        WhenShown(frmGetAccounts, [&] {
+            for (TCheckBox* box :
+                 {frmGetAccounts->chkRead, frmGetAccounts->chkWrite, frmGetAccounts->chkExecute,
+                  frmGetAccounts->chkDelete, frmGetAccounts->chkChange,
+                  frmGetAccounts->chkTakeOwner, frmGetAccounts->chkAll, frmGetAccounts->chkNone})
+                box->SetChecked(false);
+            frmGetAccounts->chkUsers->SetChecked(true);
+            TListBoxTabs* names = frmGetAccounts->lbxNameList;
+            for (int i = 0; i < names->Count(); ++i)
+                if (names->Item(i).rfind("alice", 0) == 0) names->SetSelected(i, true);
+            frmGetAccounts->btnAddClick();
+            QTest::mouseClick(c.ok ? frmGetAccounts->btnOk : frmGetAccounts->btnCancel,
+                              Qt::LeftButton);
+        });
+        w_->btnDelPerm->click();
+        EXPECT_EQ(frmGetAccounts->iRights(), 0);
+        ASSERT_EQ(w_->PermsApply.ModeActive(), c.mode_runs);
+        if (!c.mode_runs) continue;
+        EXPECT_FALSE(w_->PermsApply.ModeAdd());
+        ASSERT_EQ(w_->lbxNames->Count(), 1);
+        // A click on the file's text deletes alice's entry from it.
+        QTest::mouseClick(w_->treItems->viewport(), Qt::LeftButton, {},
+                          ItemNode("report.txt")->DisplayRect(true).center());
+        EXPECT_TRUE(ReadDacl(Nt("data\\report.txt")).empty());
+        EXPECT_EQ(status_->SimpleText(),
+                  "1 account permission(s) deleted from T:\\data\\report.txt");
+        QTest::mouseClick(w_->btnEndMode, Qt::LeftButton);
+    }
+}
+
 TEST_F(WardenWindow, Screenshot) {
     MakeDir("data/sub");
     Attach();

@@ -10,6 +10,8 @@
 // still opens, with an empty user line.
 #pragma once
 
+#include <QIcon>
+#include <QPixmap>
 #include <memory>
 #include <string>
 
@@ -51,3 +53,5 @@ extern TfrmSplash* frmSplash;
 
 // The program picture (300 x 191) that the splash and the about box show.
 QPixmap ProgramPicture();
+// The program's icon: the gatehouse of the program picture.
+QIcon ProgramIcon();
