@@ -262,6 +262,41 @@ TEST_F(GridTreeTest, SetWritesTheChangedAccountsAndUndoWritesThemBack) {
     EXPECT_EQ(TDialogHook::Shown()[0].type, mtInformation);
 }
 
+// Undo over a selection of several items writes every account row back to its own object.
+TEST_F(GridTreeTest, UndoOverSeveralItemsWritesEachObjectBack) {
+    Fill();
+    Expand(Child(Root(), "sub"));
+    Expand(Child(Root(), "a.txt"));
+    Refill();
+    struct Held {
+        std::string path;
+        bool dir;
+        std::string name;
+    } held[] = {
+        {Nt("data\\sub"), true, Account("alice")},
+        {Nt("data\\sub"), true, "Everyone"},
+        {Nt("data\\a.txt"), false, Account("bob")},
+    };
+    std::vector<std::optional<TRightsCode>> before;
+    for (const Held& h : held) before.push_back(Stored(h.path, h.dir, h.name));
+    std::vector<std::string> marks_before;
+    for (int r = 1; r < grid_->RowCount(); ++r) marks_before.push_back(Marks(r));
+
+    const TGridRect all{3, 1, 3, grid_->RowCount() - 1};  // Write on every row
+    grid_->SetSelection(all);
+    EXPECT_TRUE(ApplySelection(*grid_, *entries_, "X"));
+    for (std::size_t i = 0; i < std::size(held); ++i)
+        EXPECT_NE(Stored(held[i].path, held[i].dir, held[i].name), before[i]) << held[i].name;
+
+    RevertSelection(*grid_, *entries_, all, false);
+    for (std::size_t i = 0; i < std::size(held); ++i)
+        EXPECT_EQ(Stored(held[i].path, held[i].dir, held[i].name), before[i]) << held[i].name;
+    std::vector<std::string> marks_after;
+    for (int r = 1; r < grid_->RowCount(); ++r) marks_after.push_back(Marks(r));
+    EXPECT_EQ(marks_after, marks_before);
+    EXPECT_TRUE(TDialogHook::Shown().empty());
+}
+
 // Rows of an object whose write fails: a link into a file system that keeps no descriptors.
 class GridFailureTest : public GridTreeTest {
   protected:
