@@ -117,9 +117,12 @@ TEST(TreeView, KeyUpHandsOverVirtualKeyCodes) {
     const struct {
         Qt::Key key;
         int vk;
-    } cases[] = {{Qt::Key_Delete, VK_DELETE}, {Qt::Key_Return, VK_RETURN},
-                 {Qt::Key_F1, VK_F1},         {Qt::Key_A, 'A'},
-                 {Qt::Key_7, '7'},            {Qt::Key_Down, VK_DOWN}};
+    } cases[] = {{Qt::Key_Delete, VK_DELETE},
+                 {Qt::Key_Return, VK_RETURN},
+                 {Qt::Key_F1, VK_F1},
+                 {Qt::Key_A, 'A'},
+                 {Qt::Key_7, '7'},
+                 {Qt::Key_Down, VK_DOWN}};
     for (const auto& c : cases) {
         seen = -1;
         QTest::keyClick(&tree, c.key);

@@ -4,6 +4,7 @@
 // database. The window is created as the program creates it and driven headless.
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <QTest>
 #include <QTimer>
@@ -261,6 +262,47 @@ TEST_F(WardenWindow, SetUnsetAndUndoWriteThroughTheControlAndReadBackFromTheDesc
     EXPECT_TRUE(TDialogHook::Shown().empty());
 }
 
+// A set whose write fails is put back and leaves Undo as it was: disabled after a change of
+// directory, enabled after an earlier set that was written.
+TEST_F(WardenWindow, ASetWithAFailedWriteIsPutBackAndLeavesUndoAsItWas) {
+    // v.txt lies on a file system that keeps no descriptors; it shows the folder's bob.
+    ASSERT_EQ(::symlink("/proc/version", Linux("data/v.txt").c_str()), 0);
+    ASSERT_EQ(WriteDacl(Nt("data"), {{0, 3, kFullControl, Sid("bob")}}), 0u);
+    Attach();
+    w_->treShell->GoToPath("T:\\data");
+    ItemNode("report.txt")->Expand(false);
+    ItemNode("v.txt")->Expand(false);
+    Settle();
+    int v_row = -1;
+    for (int r = RowOf("T:\\data\\v.txt"); r > 0 && r < w_->stgPerms->RowCount(); ++r)
+        if (w_->stgPerms->Cells(0, r) == Account("bob")) {
+            v_row = r;
+            break;
+        }
+    ASSERT_GT(v_row, 0);
+    const std::string v_marks = Row(v_row).second;
+    auto failing_set = [&] {
+        TDialogHook::ClearShown();
+        TDialogHook::PushAnswer(mrYes);
+        w_->stgPerms->SetSelection(TGridRect{3, v_row, 3, v_row});
+        w_->AdjustPermsSetting(w_->btnSet);
+        ASSERT_EQ(TDialogHook::Shown().size(), 1u);
+        EXPECT_EQ(TDialogHook::Shown()[0].type, mtError);
+        EXPECT_EQ(Row(v_row).second, v_marks) << "the failed row is put back";
+    };
+    ASSERT_FALSE(w_->btnUndo->isEnabled());
+    failing_set();
+    EXPECT_FALSE(w_->btnUndo->isEnabled());
+
+    const int row = RowOf(Account("alice"));
+    ASSERT_GT(row, 0);
+    w_->stgPerms->SetSelection(TGridRect{3, row, 3, row});
+    w_->AdjustPermsSetting(w_->btnSet);
+    ASSERT_TRUE(w_->btnUndo->isEnabled());
+    failing_set();
+    EXPECT_TRUE(w_->btnUndo->isEnabled());
+}
+
 TEST_F(WardenWindow, ClicksOnALineStepThroughItsMarkGroupsAndTheTitleRowSelectsAColumn) {
     Attach();
     w_->treShell->GoToPath("T:\\data");
@@ -347,6 +389,45 @@ TEST_F(WardenWindow, DeleteOnADirectorysAccountReachesOnlyItsHeaderAndChangesNot
     EXPECT_EQ(ReadDacl(Nt("data\\sub")), before);
     EXPECT_FALSE(w_->PermsApply.ModeActive());
     EXPECT_TRUE(TDialogHook::Shown().empty());
+}
+
+// While a mode runs, only a left click on an item's text applies it: the expand button only
+// expands, a right click does nothing, an account line selects grid marks.
+TEST_F(WardenWindow, InTheAccountsModeOnlyALeftClickOnAnItemsTextAppliesIt) {
+    Attach();
+    w_->treShell->GoToPath("T:\\data");
+    Settle();
+    const std::string file = Nt("data\\report.txt");
+    const std::vector<Ace> before = ReadDacl(file);
+    ASSERT_EQ(before.size(), 1u);
+    w_->PermsApply.SetModeFlags(true, false);
+    w_->lbxNames->Add(Account("alice"));
+    QWidget* viewport = w_->treItems->viewport();
+
+    TTreeNode* report = ItemNode("report.txt");
+    const QRect line = report->DisplayRect(false);
+    QTest::mouseClick(viewport, Qt::LeftButton, {},
+                      QPoint(line.left() - w_->treItems->indentation() / 2, line.center().y()));
+    Settle();
+    EXPECT_TRUE(ItemNode("report.txt")->Expanded());
+    EXPECT_EQ(ReadDacl(file), before);
+    ASSERT_NE(ItemNode(Account("alice")), nullptr);
+
+    QTest::mouseClick(viewport, Qt::RightButton, {},
+                      ItemNode("report.txt")->DisplayRect(true).center());
+    EXPECT_EQ(ReadDacl(file), before);
+
+    const int row = RowOf(Account("alice"));
+    QTest::mouseClick(viewport, Qt::LeftButton, {},
+                      ItemNode(Account("alice"))->DisplayRect(true).center());
+    EXPECT_EQ(ReadDacl(file), before);
+    EXPECT_EQ(w_->stgPerms->Selection(), (TGridRect{1, row, 1, row}));
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {},
+                      ItemNode("report.txt")->DisplayRect(true).center());
+    EXPECT_TRUE(ReadDacl(file).empty());
+    EXPECT_EQ(status_->SimpleText(), "1 account permission(s) deleted from T:\\data\\report.txt");
+    w_->PermsApply.EndMode();
 }
 
 TEST_F(WardenWindow, SetAndUnsetRefuseSelectionsMixingNoneSpecifiedOrAllWithOtherMarks) {
