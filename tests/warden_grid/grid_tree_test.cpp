@@ -297,6 +297,22 @@ TEST_F(GridTreeTest, UndoOverSeveralItemsWritesEachObjectBack) {
     EXPECT_TRUE(TDialogHook::Shown().empty());
 }
 
+// An item that cannot be loaded any more ends the pass with the control's exception, which the
+// window's command handler reports; the rows of the items before it stay written.
+TEST_F(GridTreeTest, AnItemThatCannotBeLoadedEndsThePass) {
+    Fill();
+    Expand(Child(Root(), "sub"));
+    Expand(Child(Root(), "a.txt"));
+    Refill();
+    const TRightsCode before = *Stored(Nt("data\\sub"), true, Account("alice"));
+    ASSERT_EQ(::unlink(Linux("data/a.txt").c_str()), 0);
+    grid_->SetSelection({3, 1, 3, grid_->RowCount() - 1});
+    EXPECT_THROW(ApplySelection(*grid_, *entries_, "X"), std::exception);
+    EXPECT_NE(Stored(Nt("data\\sub"), true, Account("alice")), before);
+    EXPECT_TRUE(RowRecord(*grid_, RowOf(Account("bob")))->Modified);  // never written
+    EXPECT_TRUE(TDialogHook::Shown().empty());
+}
+
 // Rows of an object whose write fails: a link into a file system that keeps no descriptors.
 class GridFailureTest : public GridTreeTest {
   protected:
@@ -356,6 +372,7 @@ TEST_F(GridFailureTest, NoEndsThePass) {
     EXPECT_TRUE(RowRecord(*grid_, VRow(Account("bob")))->Modified);
     EXPECT_FALSE(RowRecord(*grid_, VRow(Account("bob")))->Failed);
     EXPECT_TRUE(RowRecord(*grid_, RowOf(Account("carol")))->Modified);
+    EXPECT_TRUE(RowRecord(*grid_, VRow("Everyone"))->Modified);  // the failed row itself too
     RevertSelection(*grid_, *entries_, grid_->Selection(), true);
     EXPECT_EQ(Marks(VRow("Everyone")), "       X");
     EXPECT_EQ(Marks(RowOf(Account("carol"))), " X      ");  // keeps its new mark for the next set
