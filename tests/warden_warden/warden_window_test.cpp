@@ -197,12 +197,15 @@ TEST_F(WardenWindow, ChoosingADirectorySetsTheCurrentDirectoryAndDisablesUndo) {
     EXPECT_EQ(w_->CurrentDir(), "T:\\data");
     EXPECT_FALSE(w_->btnUndo->isEnabled());
     EXPECT_FALSE(w_->TreeEventPending());
-    // Sorting remembers its order and shows the same directory again.
-    w_->btnSortClick(w_->btnExtSort);
+    // Sorting shows the same directory again in the new order: by extension "exe" comes before
+    // "txt", by name "report" before "setup".
+    w_->btnExtSort->click();
     EXPECT_TRUE(w_->SortByExt());
     EXPECT_EQ(w_->CurrentDir(), "T:\\data");
-    w_->btnSortClick(w_->btnAlphaSort);
+    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "setup.exe", "report.txt"}));
+    w_->btnAlphaSort->click();
     EXPECT_FALSE(w_->SortByExt());
+    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "report.txt", "setup.exe"}));
 }
 
 TEST_F(WardenWindow, ADirectoryFillsTheItemTreeAndTheGridAndExpandingAnItemShowsItsAccounts) {
@@ -567,6 +570,23 @@ TEST_F(WardenWindow, AttachingMovesTheWorkAreaIntoTheShellAndDetachingTakesItBac
     bar.clear();
     for (TMenuItem* item : menu.BarItems()) bar.push_back(item->Caption());
     EXPECT_EQ(bar, (std::vector<std::string>{"&File", "&Display"}));
+
+    // Detaching without a menu, as the window's destruction does, takes back the work area and
+    // the toolbars and leaves the shell's menu bar as it is.
+    AttachApp(&shell, status);
+    MergeAppMenu(&menu);
+    DockAppToolbars(&shell, &dock);
+    Settle();
+    ASSERT_EQ(dock.Toolbars().size(), 3u);
+    DetachApp(nullptr);
+    EXPECT_EQ(w_->swdAppWarden->parentWidget(), w_->Client());
+    EXPECT_EQ(MovedToolbars->Count(), 0);
+    EXPECT_TRUE(dock.Toolbars().empty());
+    bar.clear();
+    for (TMenuItem* item : menu.BarItems()) bar.push_back(item->Caption());
+    EXPECT_EQ(bar, (std::vector<std::string>{"&File", "&View", "&Snapshots", "&Tools", "&Display",
+                                             "&Help"}));
+    menu.Unmerge(w_->mnuAppWarden);
 }
 
 TEST_F(WardenWindow, AboutShowsTheAboutLayoutModallyAndFreesIt) {
