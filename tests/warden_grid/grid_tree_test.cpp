@@ -13,6 +13,7 @@
 #include "vcl/dialogs.h"
 #include "vcl/ext_ctrls.h"
 #include "vcl/img_list.h"
+#include "vcl/resources.h"
 #include "vcl/std_ctrls.h"
 #include "warden/file_utils.h"
 #include "warden/perms_apply.h"
@@ -20,7 +21,17 @@
 #include "warden/tree_utils.h"
 #include "worker_fixture.h"
 
+// The accounts mode's icons live in the warden library's resources, which the window registers
+// when it is made; these tests make no window.
+static void RegisterWardenResources() { Q_INIT_RESOURCE(warden_resources); }
+
 namespace {
+
+// The same picture, compared by its pixels.
+bool SameIcon(const QIcon& a, const QIcon& b) {
+    return !a.isNull() && !b.isNull() &&
+           a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
+}
 
 using workertest::Ace;
 using workertest::kEveryone;
@@ -563,9 +574,16 @@ TEST_F(GridTreeTest, AccountsModeShowsItsPanelAndAppliesToClickedItems) {
     mode.Bind({&panel, perms, image, names_label, end, tree_, names, [&] { cleared = true; }},
               {[&] { return rights; }, [&] { return overwrite; }, &choice}, pc_);
     panel.show();
+    RegisterWardenResources();
+    const QIcon plus = LoadIconResource("Plus");
+    const QIcon minus = LoadIconResource("Minus");
+    ASSERT_FALSE(plus.isNull());
+    ASSERT_FALSE(minus.isNull());
+    ASSERT_FALSE(SameIcon(plus, minus));
     mode.EnterMode(true);
     EXPECT_TRUE(mode.ModeActive());
     EXPECT_TRUE(mode.ModeAdd());
+    EXPECT_TRUE(SameIcon(image->Icon(), plus));
     EXPECT_FALSE(grid->isVisibleTo(&panel));
     EXPECT_TRUE(names->isVisibleTo(&panel));
     EXPECT_EQ(perms->Text(), "-R-X----");
@@ -608,6 +626,7 @@ TEST_F(GridTreeTest, AccountsModeShowsItsPanelAndAppliesToClickedItems) {
     mode.EnterMode(false);
     EXPECT_EQ(perms->Text(), "N/A");
     EXPECT_EQ(perms->Color(), clBtnFace);
+    EXPECT_TRUE(SameIcon(image->Icon(), minus));
     EXPECT_EQ(names_label->Caption(), "Accounts being Deleted:");
     EXPECT_EQ(end->Caption(), "Stop Deleting");
     EXPECT_EQ(ControlCursor(tree_), 2);
