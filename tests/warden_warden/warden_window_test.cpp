@@ -307,10 +307,13 @@ TEST_F(WardenWindow, ASetWithAFailedWriteIsPutBackAndLeavesUndoAsItWas) {
 }
 
 TEST_F(WardenWindow, ClicksOnALineStepThroughItsMarkGroupsAndTheTitleRowSelectsAColumn) {
+    MakeDir("data/sub");
     Attach();
     w_->treShell->GoToPath("T:\\data");
     ItemNode("report.txt")->Expand(false);
+    ItemNode("sub")->Expand(false);
     Settle();
+    ASSERT_NE(ItemNode("Directory Access"), nullptr);
     const int row = RowOf(Account("alice"));
     ASSERT_GT(row, 0);
     QWidget* viewport = w_->treItems->viewport();
@@ -327,6 +330,8 @@ TEST_F(WardenWindow, ClicksOnALineStepThroughItsMarkGroupsAndTheTitleRowSelectsA
     // An item line selects nothing; a right click neither.
     const TGridRect before = w_->stgPerms->Selection();
     EXPECT_EQ(click("report.txt"), before);
+    EXPECT_EQ(click("Directory Access"), before);
+    EXPECT_EQ(click("File Access"), before);
     EXPECT_EQ(click(Account("alice"), Qt::RightButton), before);
     EXPECT_EQ(click(Account("alice")), (TGridRect{1, row, 1, row}));
     // A press in the title row selects that column over every row.
