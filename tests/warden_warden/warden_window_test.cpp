@@ -742,6 +742,32 @@ TEST_F(WardenSnapshots, ASnapshotWithParametersAsksForThemAndCancellingStartsNot
     EXPECT_EQ(ReadDacl(Nt("data")), before);
 }
 
+// Adding parameters asks for the snapshot first and opens the parameters dialog in its add mode
+// on the file picked; a cancelled open dialog opens nothing.
+TEST_F(WardenSnapshots, AddingParametersOpensTheParametersDialogOnThePickedSnapshot) {
+    { std::ofstream(snaps_ + "/data.snp", std::ios::binary) << "I|1\r\nD|\r\nE|\r\n"; }
+    for (const bool pick : {true, false}) {
+        SCOPED_TRACE(pick ? "picked" : "cancelled");
+        bool asked = false;
+        QTimer poll(frmSnapParas);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!frmSnapParas->isVisible()) return;
+            asked = true;
+            QTest::mouseClick(frmSnapParas->btnCancel, Qt::LeftButton);
+        });
+        poll.start(5);
+        TDialogHook::ClearShown();
+        TDialogHook::PushFileName(pick ? "S:\\data.snp" : "");
+        w_->btnSnapPara->click();
+        poll.stop();
+        const std::vector<TShownDialog> shown = TDialogHook::Shown();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[0].caption, "Open Snapshot ");
+        EXPECT_EQ(shown[0].filter, "Snapshot Files (*.snp)|*.snp");
+        EXPECT_EQ(asked, pick);
+    }
+}
+
 TEST_F(WardenSnapshots, CreatingALibraryKeepsTheTypedDescriptionEvenWhenTheQuestionIsCancelled) {
     TDialogHook::PushFileName("S:\\staff");
     bool library_shown = false;
