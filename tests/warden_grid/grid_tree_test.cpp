@@ -201,6 +201,15 @@ TEST_F(GridTreeTest, TreeLinesRecordsAndGridKeys) {
     EXPECT_EQ(sub->Item(0)->Item(0)->Text(), "Everyone");
     EXPECT_EQ(sub->Item(0)->Item(1)->Text(), Account("alice"));
     Expand(Child(root, "a.txt"));
+    // Every other line is the one holder of its record: the root, the items, the headers and
+    // the accounts of a file.
+    TTreeNode* file = Child(root, "a.txt");
+    ASSERT_EQ(file->Count(), 1);
+    for (TTreeNode* n : {root, sub, file, Child(root, "b.exe"), sub->Item(0), sub->Item(1),
+                         file->Item(0)}) {
+        ASSERT_NE(n->Data(), nullptr) << n->Text();
+        EXPECT_EQ(static_cast<TNodeInfo*>(n->Data())->RefCount, 1) << n->Text();
+    }
 
     Refill();
     EXPECT_EQ(grid_->RowCount(), 1 + 1 + 1 + 3 + 3 + 1 + 1 + 1);
