@@ -198,9 +198,20 @@ void TSnapParamList::WriteParameters(const std::string& SnapFile, int FirstNumbe
 }
 
 void TSnapParamList::GetValues(const TStringList& ParamNames, TStringList& Params) const {
+    std::vector<bool> taken(static_cast<std::size_t>(ParamNames.Count()), false);
+    auto position = [&](const std::string& name, bool exact) {
+        for (int k = 0; k < ParamNames.Count(); ++k) {
+            if (taken[static_cast<std::size_t>(k)]) continue;
+            const std::string& candidate = ParamNames.Strings(k);
+            if (exact ? candidate == name : AnsiSameText(candidate, name)) return k;
+        }
+        return -1;
+    };
     for (const Item_& item : items_) {
-        const int k = ParamNames.IndexOf(item.name);
+        int k = position(item.name, true);
+        if (k < 0) k = position(item.name, false);
         if (k < 0) continue;
+        taken[static_cast<std::size_t>(k)] = true;
         Params.SetValues("$" + IntToStr(k), item.value);
     }
 }

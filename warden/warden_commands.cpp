@@ -9,6 +9,7 @@
 #include "vcl/com_ctrls.h"
 #include "vcl/dialogs.h"
 #include "vcl/menus.h"
+#include "vcl/virtual_keys.h"
 #include "warden/get_accounts.h"
 #include "warden/perms_apply.h"
 #include "warden/perms_ctrl.h"
@@ -45,13 +46,17 @@ void TfrmAppWarden::pnlApplyModeResize() {
 void TfrmAppWarden::btnEndModeClick() { PermsApply.EndMode(); }
 
 // Shows the account picker for adding or deleting several accounts; true unless cancelled.
+// Adding needs a permission, so no permission ticked counts as cancelled. Deleting shows no
+// permission boxes: its rights come from boxes the user cannot see, as some earlier use left them,
+// so only the button that closed the picker tells OK from Cancel there.
 bool TfrmAppWarden::PickAccounts(bool add) {
     PermsApply.BindPicker(TPickerLink{[] { return frmGetAccounts->iRights(); },
                                       [] { return frmGetAccounts->chkOverwritePerm->Checked(); },
                                       frmGetAccounts->lvwSelectList});
     frmGetAccounts->AddMode = add;
     frmGetAccounts->SingleMode = false;
-    frmGetAccounts->ShowModal();
+    const int result = frmGetAccounts->ShowModal();
+    if (!add) return result == mrOk;
     return frmGetAccounts->iRights() != 0;
 }
 
@@ -222,11 +227,7 @@ void TfrmAppWarden::pnlItemsResize() {
 }
 
 void TfrmAppWarden::treItemsKeyUp(int& Key, TShiftState /*Shift*/) {
-    // The forms library hands the tree's key events on with Qt's key codes; the platform's virtual
-    // key of Delete is taken as well.
-    constexpr int VK_DELETE = 46;
-    const bool del = Key == VK_DELETE || Key == Qt::Key_Delete;
-    if (del && IsAccountNode(treItems->Selected())) DeleteNodeAccount(treItems);
+    if (Key == VK_DELETE && IsAccountNode(treItems->Selected())) DeleteNodeAccount(treItems);
 }
 
 void TfrmAppWarden::treItemsMouseDown(TMouseButton Button, TShiftState /*Shift*/, int X, int Y) {

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include "vcl/img_list.h"
+#include "vcl/virtual_keys.h"
 
 // ---- TTreeNode ---------------------------------------------------------------------------------
 
@@ -408,7 +409,7 @@ void TTreeView::mousePressEvent(QMouseEvent* event) {
 void TTreeView::keyReleaseEvent(QKeyEvent* event) {
     QTreeWidget::keyReleaseEvent(event);
     if (OnKeyUp) {
-        int key = event->key();
+        int key = VirtualKeyOf(event->key());
         GuardEvent([&] { OnKeyUp(key, ShiftStateOf(event)); });
     }
 }

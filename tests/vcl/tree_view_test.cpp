@@ -6,6 +6,7 @@
 #include "gui_test_support.h"
 #include "vcl/com_ctrls.h"
 #include "vcl/img_list.h"
+#include "vcl/virtual_keys.h"
 
 namespace {
 
@@ -105,4 +106,26 @@ TEST(TreeView, SelectionChangesReachOnChangeAndImagesFollowTheState) {
     QImage selected = node->icon(0).pixmap(16, QIcon::Selected).toImage();
     EXPECT_EQ(normal.pixelColor(8, 8), QColor(Qt::red));
     EXPECT_EQ(selected.pixelColor(8, 8), QColor(Qt::blue));
+}
+
+TEST(TreeView, KeyUpHandsOverVirtualKeyCodes) {
+    TTreeView tree(nullptr);
+    tree.Items().Add(nullptr, "one");
+    tree.show();
+    int seen = -1;
+    tree.OnKeyUp = [&](int& key, TShiftState) { seen = key; };
+    const struct {
+        Qt::Key key;
+        int vk;
+    } cases[] = {{Qt::Key_Delete, VK_DELETE},
+                 {Qt::Key_Return, VK_RETURN},
+                 {Qt::Key_F1, VK_F1},
+                 {Qt::Key_A, 'A'},
+                 {Qt::Key_7, '7'},
+                 {Qt::Key_Down, VK_DOWN}};
+    for (const auto& c : cases) {
+        seen = -1;
+        QTest::keyClick(&tree, c.key);
+        EXPECT_EQ(seen, c.vk) << c.key;
+    }
 }

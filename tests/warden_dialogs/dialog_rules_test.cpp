@@ -249,6 +249,36 @@ TEST_F(ParamRewrite, GetModeNumbersByTheHeaderOfEachSnapshot) {
     }
 }
 
+TEST_F(ParamRewrite, GetModeGivesParametersNamedAlikeTheirOwnNumbers) {
+    struct Case {
+        const char* header;
+        std::vector<std::string> values;  // for the items in list order
+        std::vector<std::string> params;  // "$k=value", k ascending
+    };
+    const Case cases[] = {
+        {"I|0|$0=owner|$1=Owner", {"CORP\\a", "CORP\\b"}, {"$0=CORP\\a", "$1=CORP\\b"}},
+        {"I|0|$0=X|$1=X|$2=x", {"CORP\\a", "CORP\\b", "CORP\\c"},
+         {"$0=CORP\\a", "$1=CORP\\b", "$2=CORP\\c"}},
+    };
+    for (const Case& c : cases) {
+        Put("p.snp", std::string(c.header) + "\r\n");
+        TSnapParamList list;
+        TStringList names;
+        list.ListParameters(Path("p.snp"), names);
+        ASSERT_EQ(list.Count(), static_cast<int>(c.values.size())) << c.header;
+        std::string err;
+        for (int i = 0; i < list.Count(); ++i)
+            ASSERT_TRUE(list.SetValue(i, c.values[static_cast<std::size_t>(i)], false, err));
+        TStringList params;
+        list.GetValues(names, params);
+        std::vector<std::string> got;
+        for (int k = 0; k < params.Count(); ++k)
+            got.push_back(params.Names(k) + "=" + params.ValueFromIndex(k));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.params) << c.header;
+    }
+}
+
 // ---- library -----------------------------------------------------------------------------------
 
 class LibraryFiles : public DriveFiles {

@@ -47,6 +47,20 @@ std::vector<std::string> Texts() {
     return out;
 }
 
+// Panels only group controls: a window in two colours looks broken.
+void ExpectOneBackground(TForm* form) {
+    const TColor background = QColorToColor(form->palette().color(QPalette::Window));
+    int panels = 0;
+    for (const QWidget* widget : form->findChildren<QWidget*>()) {
+        // The forms library's classes carry no meta-object of their own: ask C++, not Qt.
+        const auto* panel = dynamic_cast<const TPanel*>(widget);
+        if (!panel) continue;
+        ++panels;
+        EXPECT_EQ(panel->Color(), background) << panel->objectName().toStdString();
+    }
+    EXPECT_GT(panels, 0) << form->objectName().toStdString();
+}
+
 QTextBrowser* HelpBrowser() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "HelpViewer") return w->findChild<QTextBrowser*>("HelpBrowser");
@@ -186,6 +200,7 @@ TEST_F(SnapModeDialog, CreateLayout) {
         Click(dlg_->btnStartDirBrowse);
         dlg_->chkRecurse->click();
         SaveScreenshot(dlg_, "snap_mode_create");
+        ExpectOneBackground(dlg_);
         Click(dlg_->btnHelp);
         Click(dlg_->btnOK);
     }));
@@ -556,6 +571,7 @@ TEST_F(LibraryWindow, ShowsTheLibraryAndWritesEveryChangeAtOnce) {
         Item("a.snp")->SetSelected(true);
         EXPECT_EQ(Panels(), "1 snapshot(s) selected / 0 normal, 1 with parameters.");
         SaveScreenshot(dlg_, "library_icons");
+        ExpectOneBackground(dlg_);
 
         TDialogHook::PushFileName("S:\\elsewhere\\B.SNP");
         Click(dlg_->btnSnapAdd);
@@ -723,6 +739,7 @@ TEST_F(Picker, NamesPerDomainLoadedLazily) {
         ChooseDomain("PARTNER");
         EXPECT_EQ(p()->Server(), "\\\\PARTDC");
         SaveScreenshot(p(), "get_accounts_add");
+        ExpectOneBackground(p());
         Click(p()->btnCancel);
     });
     EXPECT_EQ(p()->iRights(), 0);

@@ -172,6 +172,21 @@ TEST_F(FileUtilsTest, ModeAddsChangesAndDeletes) {
     EXPECT_EQ(ApplyModeToPath(false, entries, Nt("f.txt"), false, choice), 1);
     EXPECT_EQ(rights_of(Nt("f.txt"), false, Account("alice")), std::nullopt);
     EXPECT_TRUE(Shown().empty());
+
+    // Every delete makes the control read the object again: the names after it are searched
+    // among the entries that are left. A domain form matches only the name as the control gives
+    // it, so Builtin\Everyone leaves the entry of Everyone alone.
+    MakeFile("g.txt");
+    ASSERT_EQ(workertest::WriteDacl(Nt("g.txt"), {{0, 0, workertest::kFullControl, Sid("alice")},
+                                                  {0, 0, workertest::kFullControl, Sid("bob")},
+                                                  {0, 0, workertest::kFullControl, "S-1-1-0"}}),
+              0u);
+    choice.Names = {Account("bob"), "Builtin\\Everyone", Account("alice")};
+    EXPECT_EQ(ApplyModeToPath(false, entries, Nt("g.txt"), false, choice), 2);
+    std::vector<std::string> left;
+    for (const Entry& e : Stored(Nt("g.txt"), false)) left.push_back(e.text);
+    EXPECT_EQ(left, (std::vector<std::string>{"Everyone"}));
+    EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(FileUtilsTest, ModeStopsAtTheFirstControlFailureAndKeepsWhatItDid) {

@@ -13,6 +13,7 @@
 #include "vcl/dialogs.h"
 #include "vcl/ext_ctrls.h"
 #include "vcl/img_list.h"
+#include "vcl/resources.h"
 #include "vcl/std_ctrls.h"
 #include "warden/file_utils.h"
 #include "warden/perms_apply.h"
@@ -20,7 +21,17 @@
 #include "warden/tree_utils.h"
 #include "worker_fixture.h"
 
+// The accounts mode's icons live in the warden library's resources, which the window registers
+// when it is made; these tests make no window.
+static void RegisterWardenResources() { Q_INIT_RESOURCE(warden_resources); }
+
 namespace {
+
+// The same picture, compared by its pixels.
+bool SameIcon(const QIcon& a, const QIcon& b) {
+    return !a.isNull() && !b.isNull() &&
+           a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
+}
 
 using workertest::Ace;
 using workertest::kEveryone;
@@ -190,6 +201,15 @@ TEST_F(GridTreeTest, TreeLinesRecordsAndGridKeys) {
     EXPECT_EQ(sub->Item(0)->Item(0)->Text(), "Everyone");
     EXPECT_EQ(sub->Item(0)->Item(1)->Text(), Account("alice"));
     Expand(Child(root, "a.txt"));
+    // Every other line is the one holder of its record: the root, the items, the headers and
+    // the accounts of a file.
+    TTreeNode* file = Child(root, "a.txt");
+    ASSERT_EQ(file->Count(), 1);
+    for (TTreeNode* n : {root, sub, file, Child(root, "b.exe"), sub->Item(0), sub->Item(1),
+                         file->Item(0)}) {
+        ASSERT_NE(n->Data(), nullptr) << n->Text();
+        EXPECT_EQ(static_cast<TNodeInfo*>(n->Data())->RefCount, 1) << n->Text();
+    }
 
     Refill();
     EXPECT_EQ(grid_->RowCount(), 1 + 1 + 1 + 3 + 3 + 1 + 1 + 1);
@@ -262,6 +282,57 @@ TEST_F(GridTreeTest, SetWritesTheChangedAccountsAndUndoWritesThemBack) {
     EXPECT_EQ(TDialogHook::Shown()[0].type, mtInformation);
 }
 
+// Undo over a selection of several items writes every account row back to its own object.
+TEST_F(GridTreeTest, UndoOverSeveralItemsWritesEachObjectBack) {
+    Fill();
+    Expand(Child(Root(), "sub"));
+    Expand(Child(Root(), "a.txt"));
+    Refill();
+    struct Held {
+        std::string path;
+        bool dir;
+        std::string name;
+    } held[] = {
+        {Nt("data\\sub"), true, Account("alice")},
+        {Nt("data\\sub"), true, "Everyone"},
+        {Nt("data\\a.txt"), false, Account("bob")},
+    };
+    std::vector<std::optional<TRightsCode>> before;
+    for (const Held& h : held) before.push_back(Stored(h.path, h.dir, h.name));
+    std::vector<std::string> marks_before;
+    for (int r = 1; r < grid_->RowCount(); ++r) marks_before.push_back(Marks(r));
+
+    const TGridRect all{3, 1, 3, grid_->RowCount() - 1};  // Write on every row
+    grid_->SetSelection(all);
+    EXPECT_TRUE(ApplySelection(*grid_, *entries_, "X"));
+    for (std::size_t i = 0; i < std::size(held); ++i)
+        EXPECT_NE(Stored(held[i].path, held[i].dir, held[i].name), before[i]) << held[i].name;
+
+    RevertSelection(*grid_, *entries_, all, false);
+    for (std::size_t i = 0; i < std::size(held); ++i)
+        EXPECT_EQ(Stored(held[i].path, held[i].dir, held[i].name), before[i]) << held[i].name;
+    std::vector<std::string> marks_after;
+    for (int r = 1; r < grid_->RowCount(); ++r) marks_after.push_back(Marks(r));
+    EXPECT_EQ(marks_after, marks_before);
+    EXPECT_TRUE(TDialogHook::Shown().empty());
+}
+
+// An item that cannot be loaded any more ends the pass with the control's exception, which the
+// window's command handler reports; the rows of the items before it stay written.
+TEST_F(GridTreeTest, AnItemThatCannotBeLoadedEndsThePass) {
+    Fill();
+    Expand(Child(Root(), "sub"));
+    Expand(Child(Root(), "a.txt"));
+    Refill();
+    const TRightsCode before = *Stored(Nt("data\\sub"), true, Account("alice"));
+    ASSERT_EQ(::unlink(Linux("data/a.txt").c_str()), 0);
+    grid_->SetSelection({3, 1, 3, grid_->RowCount() - 1});
+    EXPECT_THROW(ApplySelection(*grid_, *entries_, "X"), std::exception);
+    EXPECT_NE(Stored(Nt("data\\sub"), true, Account("alice")), before);
+    EXPECT_TRUE(RowRecord(*grid_, RowOf(Account("bob")))->Modified);  // never written
+    EXPECT_TRUE(TDialogHook::Shown().empty());
+}
+
 // Rows of an object whose write fails: a link into a file system that keeps no descriptors.
 class GridFailureTest : public GridTreeTest {
   protected:
@@ -321,6 +392,7 @@ TEST_F(GridFailureTest, NoEndsThePass) {
     EXPECT_TRUE(RowRecord(*grid_, VRow(Account("bob")))->Modified);
     EXPECT_FALSE(RowRecord(*grid_, VRow(Account("bob")))->Failed);
     EXPECT_TRUE(RowRecord(*grid_, RowOf(Account("carol")))->Modified);
+    EXPECT_TRUE(RowRecord(*grid_, VRow("Everyone"))->Modified);  // the failed row itself too
     RevertSelection(*grid_, *entries_, grid_->Selection(), true);
     EXPECT_EQ(Marks(VRow("Everyone")), "       X");
     EXPECT_EQ(Marks(RowOf(Account("carol"))), " X      ");  // keeps its new mark for the next set
@@ -377,6 +449,40 @@ TEST_F(GridTreeTest, AVanishedDirectoryStillGetsItsHeaders) {
     EXPECT_EQ(sub->Item(0)->Count(), 0);
 }
 
+// A Set of a mark that the row already shows still writes the row: whatever the object holds by
+// then is replaced by the rights the grid shows.
+TEST_F(GridTreeTest, SettingAMarkAlreadySetStillWritesTheRow) {
+    Fill();
+    Expand(Child(Root(), "a.txt"));
+    Refill();
+    const int bob = RowOf(Account("bob"));
+    struct Case {
+        int column;           // the one column selected
+        std::string mark;     // Set ("X") or Unset (" ")
+        std::string before;   // the row's marks before
+        TRightsCode written;  // what the object holds after
+    } cases[] = {
+        {8, "X", "       X", 0x40},  // All over All
+        {8, " ", "       X", 0x80},  // (takes All away: No Access, no marks)
+        {2, "X", "        ", 0x01},  // Read
+        {2, "X", " X      ", 0x01},  // Read over Read
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Marks(bob), c.before) << c.column << c.mark;
+        // Changed behind the grid's back in the meantime: bob may read and execute.
+        ASSERT_EQ(workertest::WriteDacl(Nt("data/a.txt"), {{0, 0, 0x1200A9, Sid("bob")}}), 0u);
+        ASSERT_EQ(Stored(Nt("data\\a.txt"), false, Account("bob")), 0x05u);
+        grid_->SetSelection({c.column, bob, c.column, bob});
+        ASSERT_TRUE(CheckMarkSelection(*grid_));
+        EXPECT_TRUE(ApplySelection(*grid_, *entries_, c.mark));
+        EXPECT_EQ(Stored(Nt("data\\a.txt"), false, Account("bob")), c.written)
+            << c.column << c.mark;
+        EXPECT_FALSE(RowRecord(*grid_, bob)->Modified);
+    }
+    EXPECT_EQ(Marks(bob), " X      ");
+    EXPECT_TRUE(TDialogHook::Shown().empty());
+}
+
 TEST_F(GridTreeTest, ClicksSelectMarkGroupsAndTitlesSelectColumns) {
     Fill();
     Expand(Child(Root(), "a.txt"));
@@ -414,6 +520,29 @@ TEST_F(GridTreeTest, ReleasingAnItemFreesItsAccountsAndKeepsItsOwnRecord) {
     ASSERT_EQ(sub->Count(), 2);
     ASSERT_EQ(sub->Item(0)->Count(), 1);
     EXPECT_EQ(sub->Item(0)->Item(0)->Text(), Account("carol"));
+}
+
+// Directories come before files; by name both ignore case, by extension the names without one
+// come first.
+TEST_F(GridTreeTest, ItemLinesInNameAndExtensionOrder) {
+    MakeDir("data/gamma");
+    MakeDir("data/alpha");
+    MakeDir("data/Beta");
+    MakeFile("data/notes");
+    MakeFile("data/C.txt");
+    struct Case {
+        bool by_ext;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {false, {"alpha", "Beta", "gamma", "sub", "a.txt", "b.exe", "C.txt", "notes"}},
+        {true, {"alpha", "Beta", "gamma", "sub", "notes", "b.exe", "a.txt", "C.txt"}},
+    };
+    for (const Case& c : cases) {
+        FillItemTree(data_node_, *tree_, c.by_ext);
+        std::vector<std::string> lines;
+        for (int i = 0; i < Root()->Count(); ++i) lines.push_back(Root()->Item(i)->Text());
+        EXPECT_EQ(lines, c.lines) << c.by_ext;
+    }
 }
 
 TEST_F(GridTreeTest, EmptyAndMissingDirectoriesGiveTheRootAlone) {
@@ -454,9 +583,16 @@ TEST_F(GridTreeTest, AccountsModeShowsItsPanelAndAppliesToClickedItems) {
     mode.Bind({&panel, perms, image, names_label, end, tree_, names, [&] { cleared = true; }},
               {[&] { return rights; }, [&] { return overwrite; }, &choice}, pc_);
     panel.show();
+    RegisterWardenResources();
+    const QIcon plus = LoadIconResource("Plus");
+    const QIcon minus = LoadIconResource("Minus");
+    ASSERT_FALSE(plus.isNull());
+    ASSERT_FALSE(minus.isNull());
+    ASSERT_FALSE(SameIcon(plus, minus));
     mode.EnterMode(true);
     EXPECT_TRUE(mode.ModeActive());
     EXPECT_TRUE(mode.ModeAdd());
+    EXPECT_TRUE(SameIcon(image->Icon(), plus));
     EXPECT_FALSE(grid->isVisibleTo(&panel));
     EXPECT_TRUE(names->isVisibleTo(&panel));
     EXPECT_EQ(perms->Text(), "-R-X----");
@@ -499,6 +635,7 @@ TEST_F(GridTreeTest, AccountsModeShowsItsPanelAndAppliesToClickedItems) {
     mode.EnterMode(false);
     EXPECT_EQ(perms->Text(), "N/A");
     EXPECT_EQ(perms->Color(), clBtnFace);
+    EXPECT_TRUE(SameIcon(image->Icon(), minus));
     EXPECT_EQ(names_label->Caption(), "Accounts being Deleted:");
     EXPECT_EQ(end->Caption(), "Stop Deleting");
     EXPECT_EQ(ControlCursor(tree_), 2);
@@ -512,6 +649,17 @@ TEST_F(GridTreeTest, AccountsModeShowsItsPanelAndAppliesToClickedItems) {
     mode.SetModeFlags(true, true);
     EXPECT_EQ(names->Count(), 4);
     mode.SetModeFlags(false, true);
+
+    // A later add mode shows its own permission, on the window colour again, and starts its names
+    // afresh.
+    rights = 0x01;
+    mode.EnterMode(true);
+    EXPECT_EQ(perms->Text(), "-R------");
+    EXPECT_EQ(perms->Color(), clWindow);
+    EXPECT_EQ(mode.ModeRights(), 0x01u);
+    EXPECT_EQ(names->Count(), 3);
+    EXPECT_EQ(ControlCursor(tree_), 1);
+    mode.EndMode();
 
     // An empty choice starts nothing.
     choice.Items().Clear();

@@ -4,6 +4,7 @@
 // database. The window is created as the program creates it and driven headless.
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <QTest>
 #include <QTimer>
@@ -196,12 +197,15 @@ TEST_F(WardenWindow, ChoosingADirectorySetsTheCurrentDirectoryAndDisablesUndo) {
     EXPECT_EQ(w_->CurrentDir(), "T:\\data");
     EXPECT_FALSE(w_->btnUndo->isEnabled());
     EXPECT_FALSE(w_->TreeEventPending());
-    // Sorting remembers its order and shows the same directory again.
-    w_->btnSortClick(w_->btnExtSort);
+    // Sorting shows the same directory again in the new order: by extension "exe" comes before
+    // "txt", by name "report" before "setup".
+    w_->btnExtSort->click();
     EXPECT_TRUE(w_->SortByExt());
     EXPECT_EQ(w_->CurrentDir(), "T:\\data");
-    w_->btnSortClick(w_->btnAlphaSort);
+    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "setup.exe", "report.txt"}));
+    w_->btnAlphaSort->click();
     EXPECT_FALSE(w_->SortByExt());
+    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "report.txt", "setup.exe"}));
 }
 
 TEST_F(WardenWindow, ADirectoryFillsTheItemTreeAndTheGridAndExpandingAnItemShowsItsAccounts) {
@@ -261,11 +265,55 @@ TEST_F(WardenWindow, SetUnsetAndUndoWriteThroughTheControlAndReadBackFromTheDesc
     EXPECT_TRUE(TDialogHook::Shown().empty());
 }
 
-TEST_F(WardenWindow, ClicksOnALineStepThroughItsMarkGroupsAndTheTitleRowSelectsAColumn) {
+// A set whose write fails is put back and leaves Undo as it was: disabled after a change of
+// directory, enabled after an earlier set that was written.
+TEST_F(WardenWindow, ASetWithAFailedWriteIsPutBackAndLeavesUndoAsItWas) {
+    // v.txt lies on a file system that keeps no descriptors; it shows the folder's bob.
+    ASSERT_EQ(::symlink("/proc/version", Linux("data/v.txt").c_str()), 0);
+    ASSERT_EQ(WriteDacl(Nt("data"), {{0, 3, kFullControl, Sid("bob")}}), 0u);
     Attach();
     w_->treShell->GoToPath("T:\\data");
     ItemNode("report.txt")->Expand(false);
+    ItemNode("v.txt")->Expand(false);
     Settle();
+    int v_row = -1;
+    for (int r = RowOf("T:\\data\\v.txt"); r > 0 && r < w_->stgPerms->RowCount(); ++r)
+        if (w_->stgPerms->Cells(0, r) == Account("bob")) {
+            v_row = r;
+            break;
+        }
+    ASSERT_GT(v_row, 0);
+    const std::string v_marks = Row(v_row).second;
+    auto failing_set = [&] {
+        TDialogHook::ClearShown();
+        TDialogHook::PushAnswer(mrYes);
+        w_->stgPerms->SetSelection(TGridRect{3, v_row, 3, v_row});
+        w_->AdjustPermsSetting(w_->btnSet);
+        ASSERT_EQ(TDialogHook::Shown().size(), 1u);
+        EXPECT_EQ(TDialogHook::Shown()[0].type, mtError);
+        EXPECT_EQ(Row(v_row).second, v_marks) << "the failed row is put back";
+    };
+    ASSERT_FALSE(w_->btnUndo->isEnabled());
+    failing_set();
+    EXPECT_FALSE(w_->btnUndo->isEnabled());
+
+    const int row = RowOf(Account("alice"));
+    ASSERT_GT(row, 0);
+    w_->stgPerms->SetSelection(TGridRect{3, row, 3, row});
+    w_->AdjustPermsSetting(w_->btnSet);
+    ASSERT_TRUE(w_->btnUndo->isEnabled());
+    failing_set();
+    EXPECT_TRUE(w_->btnUndo->isEnabled());
+}
+
+TEST_F(WardenWindow, ClicksOnALineStepThroughItsMarkGroupsAndTheTitleRowSelectsAColumn) {
+    MakeDir("data/sub");
+    Attach();
+    w_->treShell->GoToPath("T:\\data");
+    ItemNode("report.txt")->Expand(false);
+    ItemNode("sub")->Expand(false);
+    Settle();
+    ASSERT_NE(ItemNode("Directory Access"), nullptr);
     const int row = RowOf(Account("alice"));
     ASSERT_GT(row, 0);
     QWidget* viewport = w_->treItems->viewport();
@@ -282,6 +330,8 @@ TEST_F(WardenWindow, ClicksOnALineStepThroughItsMarkGroupsAndTheTitleRowSelectsA
     // An item line selects nothing; a right click neither.
     const TGridRect before = w_->stgPerms->Selection();
     EXPECT_EQ(click("report.txt"), before);
+    EXPECT_EQ(click("Directory Access"), before);
+    EXPECT_EQ(click("File Access"), before);
     EXPECT_EQ(click(Account("alice"), Qt::RightButton), before);
     EXPECT_EQ(click(Account("alice")), (TGridRect{1, row, 1, row}));
     // A press in the title row selects that column over every row.
@@ -347,6 +397,45 @@ TEST_F(WardenWindow, DeleteOnADirectorysAccountReachesOnlyItsHeaderAndChangesNot
     EXPECT_EQ(ReadDacl(Nt("data\\sub")), before);
     EXPECT_FALSE(w_->PermsApply.ModeActive());
     EXPECT_TRUE(TDialogHook::Shown().empty());
+}
+
+// While a mode runs, only a left click on an item's text applies it: the expand button only
+// expands, a right click does nothing, an account line selects grid marks.
+TEST_F(WardenWindow, InTheAccountsModeOnlyALeftClickOnAnItemsTextAppliesIt) {
+    Attach();
+    w_->treShell->GoToPath("T:\\data");
+    Settle();
+    const std::string file = Nt("data\\report.txt");
+    const std::vector<Ace> before = ReadDacl(file);
+    ASSERT_EQ(before.size(), 1u);
+    w_->PermsApply.SetModeFlags(true, false);
+    w_->lbxNames->Add(Account("alice"));
+    QWidget* viewport = w_->treItems->viewport();
+
+    TTreeNode* report = ItemNode("report.txt");
+    const QRect line = report->DisplayRect(false);
+    QTest::mouseClick(viewport, Qt::LeftButton, {},
+                      QPoint(line.left() - w_->treItems->indentation() / 2, line.center().y()));
+    Settle();
+    EXPECT_TRUE(ItemNode("report.txt")->Expanded());
+    EXPECT_EQ(ReadDacl(file), before);
+    ASSERT_NE(ItemNode(Account("alice")), nullptr);
+
+    QTest::mouseClick(viewport, Qt::RightButton, {},
+                      ItemNode("report.txt")->DisplayRect(true).center());
+    EXPECT_EQ(ReadDacl(file), before);
+
+    const int row = RowOf(Account("alice"));
+    QTest::mouseClick(viewport, Qt::LeftButton, {},
+                      ItemNode(Account("alice"))->DisplayRect(true).center());
+    EXPECT_EQ(ReadDacl(file), before);
+    EXPECT_EQ(w_->stgPerms->Selection(), (TGridRect{1, row, 1, row}));
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {},
+                      ItemNode("report.txt")->DisplayRect(true).center());
+    EXPECT_TRUE(ReadDacl(file).empty());
+    EXPECT_EQ(status_->SimpleText(), "1 account permission(s) deleted from T:\\data\\report.txt");
+    w_->PermsApply.EndMode();
 }
 
 TEST_F(WardenWindow, SetAndUnsetRefuseSelectionsMixingNoneSpecifiedOrAllWithOtherMarks) {
@@ -486,6 +575,23 @@ TEST_F(WardenWindow, AttachingMovesTheWorkAreaIntoTheShellAndDetachingTakesItBac
     bar.clear();
     for (TMenuItem* item : menu.BarItems()) bar.push_back(item->Caption());
     EXPECT_EQ(bar, (std::vector<std::string>{"&File", "&Display"}));
+
+    // Detaching without a menu, as the window's destruction does, takes back the work area and
+    // the toolbars and leaves the shell's menu bar as it is.
+    AttachApp(&shell, status);
+    MergeAppMenu(&menu);
+    DockAppToolbars(&shell, &dock);
+    Settle();
+    ASSERT_EQ(dock.Toolbars().size(), 3u);
+    DetachApp(nullptr);
+    EXPECT_EQ(w_->swdAppWarden->parentWidget(), w_->Client());
+    EXPECT_EQ(MovedToolbars->Count(), 0);
+    EXPECT_TRUE(dock.Toolbars().empty());
+    bar.clear();
+    for (TMenuItem* item : menu.BarItems()) bar.push_back(item->Caption());
+    EXPECT_EQ(bar, (std::vector<std::string>{"&File", "&View", "&Snapshots", "&Tools", "&Display",
+                                             "&Help"}));
+    menu.Unmerge(w_->mnuAppWarden);
 }
 
 TEST_F(WardenWindow, AboutShowsTheAboutLayoutModallyAndFreesIt) {
@@ -641,6 +747,32 @@ TEST_F(WardenSnapshots, ASnapshotWithParametersAsksForThemAndCancellingStartsNot
     EXPECT_EQ(ReadDacl(Nt("data")), before);
 }
 
+// Adding parameters asks for the snapshot first and opens the parameters dialog in its add mode
+// on the file picked; a cancelled open dialog opens nothing.
+TEST_F(WardenSnapshots, AddingParametersOpensTheParametersDialogOnThePickedSnapshot) {
+    { std::ofstream(snaps_ + "/data.snp", std::ios::binary) << "I|1\r\nD|\r\nE|\r\n"; }
+    for (const bool pick : {true, false}) {
+        SCOPED_TRACE(pick ? "picked" : "cancelled");
+        bool asked = false;
+        QTimer poll(frmSnapParas);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!frmSnapParas->isVisible()) return;
+            asked = true;
+            QTest::mouseClick(frmSnapParas->btnCancel, Qt::LeftButton);
+        });
+        poll.start(5);
+        TDialogHook::ClearShown();
+        TDialogHook::PushFileName(pick ? "S:\\data.snp" : "");
+        w_->btnSnapPara->click();
+        poll.stop();
+        const std::vector<TShownDialog> shown = TDialogHook::Shown();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[0].caption, "Open Snapshot ");
+        EXPECT_EQ(shown[0].filter, "Snapshot Files (*.snp)|*.snp");
+        EXPECT_EQ(asked, pick);
+    }
+}
+
 TEST_F(WardenSnapshots, CreatingALibraryKeepsTheTypedDescriptionEvenWhenTheQuestionIsCancelled) {
     TDialogHook::PushFileName("S:\\staff");
     bool library_shown = false;
@@ -754,6 +886,45 @@ TEST_F(WardenSnapshots, TheOneShotAddPutsTheChosenAccountOnTheSelectedItemOnly) 
     ASSERT_EQ(TDialogHook::Shown().size(), 1u);
     EXPECT_EQ(TDialogHook::Shown()[0].text, "Already in accounts adjust mode.");
     w_->PermsApply.SetModeFlags(false, false);
+}
+
+// Deleting shows no permission boxes, so what some earlier use left in them (here: nothing
+// ticked) must not turn the user's OK into a cancel; Cancel still starts nothing.
+TEST_F(WardenSnapshots, DeletingAccountsStartsOnOkWhateverTheHiddenPermissionBoxesHold) {
+    const struct {
+        bool ok;
+        bool mode_runs;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ok ? "OK" : "Cancel");
+        WhenShown(frmGetAccounts, [&] {
+            for (TCheckBox* box :
+                 {frmGetAccounts->chkRead, frmGetAccounts->chkWrite, frmGetAccounts->chkExecute,
+                  frmGetAccounts->chkDelete, frmGetAccounts->chkChange,
+                  frmGetAccounts->chkTakeOwner, frmGetAccounts->chkAll, frmGetAccounts->chkNone})
+                box->SetChecked(false);
+            frmGetAccounts->chkUsers->SetChecked(true);
+            TListBoxTabs* names = frmGetAccounts->lbxNameList;
+            for (int i = 0; i < names->Count(); ++i)
+                if (names->Item(i).rfind("alice", 0) == 0) names->SetSelected(i, true);
+            frmGetAccounts->btnAddClick();
+            QTest::mouseClick(c.ok ? frmGetAccounts->btnOk : frmGetAccounts->btnCancel,
+                              Qt::LeftButton);
+        });
+        w_->btnDelPerm->click();
+        EXPECT_EQ(frmGetAccounts->iRights(), 0);
+        ASSERT_EQ(w_->PermsApply.ModeActive(), c.mode_runs);
+        if (!c.mode_runs) continue;
+        EXPECT_FALSE(w_->PermsApply.ModeAdd());
+        ASSERT_EQ(w_->lbxNames->Count(), 1);
+        // A click on the file's text deletes alice's entry from it.
+        QTest::mouseClick(w_->treItems->viewport(), Qt::LeftButton, {},
+                          ItemNode("report.txt")->DisplayRect(true).center());
+        EXPECT_TRUE(ReadDacl(Nt("data\\report.txt")).empty());
+        EXPECT_EQ(status_->SimpleText(),
+                  "1 account permission(s) deleted from T:\\data\\report.txt");
+        QTest::mouseClick(w_->btnEndMode, Qt::LeftButton);
+    }
 }
 
 TEST_F(WardenWindow, Screenshot) {

@@ -58,7 +58,8 @@ class TSnapParamList {
     // Add mode after OK: the rewrite described above.
     void WriteParameters(const std::string& SnapFile, int FirstNumber);
     // Get mode after OK: for each item, the entry "$k" of Params := its value, k the position of
-    // its name in ParamNames.
+    // its name in ParamNames. A header that names two parameters alike (letter case aside) gives
+    // each its own position, the exact spelling first, so that no placeholder is left unfilled.
     void GetValues(const TStringList& ParamNames, TStringList& Params) const;
 
     // "<file name up to its first '.'>.tmp" in the folder of SnapFile.

@@ -130,6 +130,7 @@ class TTreeView : public QTreeWidget {
     std::function<void(TTreeNode* node)> OnCollapsed;
     std::function<void(TTreeNode* node)> OnChange;
     std::function<void(TMouseButton button, TShiftState shift, int x, int y)> OnMouseDown;
+    // key is a virtual key code (vcl/virtual_keys.h).
     std::function<void(int& key, TShiftState shift)> OnKeyUp;
 
     // Runs the expand query and expands when it allows; used by TTreeNode::Expand.
