@@ -334,6 +334,15 @@ bool TTreeView::CanCollapse(TTreeNode* node) {
     return allow;
 }
 
+void TTreeView::focusInEvent(QFocusEvent* event) {
+    if (!currentItem()) {
+        QAbstractScrollArea::focusInEvent(event);
+        viewport()->update();
+        return;
+    }
+    QTreeWidget::focusInEvent(event);
+}
+
 void TTreeView::Change(TTreeNode* node) {
     if (OnChange) OnChange(node);
 }

@@ -45,6 +45,8 @@ struct TShellState {
     std::string caption;
     int width = 0, height = 0;
     bool tree_has_nodes = false;
+    bool directory_chosen = true;
+    int item_lines = -1;
 };
 
 // Runs fn from the loop once the first show has activated the module; activation reads the
@@ -97,6 +99,8 @@ TEST(ProgramForms, StartUpShowsTheShellWithThePermissionManagerActive) {
         seen.width = frmMain->width();
         seen.height = frmMain->height();
         seen.tree_has_nodes = frmAppWarden->treShell->Items().Count() > 0;
+        seen.directory_chosen = frmAppWarden->treShell->Selected() != nullptr;
+        seen.item_lines = frmAppWarden->treItems->Items().Count();
 
         SaveScreenshot(frmMain, "gatehouse");
         frmMain->close();  // the close box ends the program like Exit
@@ -120,6 +124,9 @@ TEST(ProgramForms, StartUpShowsTheShellWithThePermissionManagerActive) {
     EXPECT_EQ(seen.width, 741);
     EXPECT_EQ(seen.height, 560);
     EXPECT_TRUE(seen.tree_has_nodes) << "the drives are read while the module is activated";
+    // Nothing is chosen until the user chooses: no directory, so no items.
+    EXPECT_FALSE(seen.directory_chosen);
+    EXPECT_EQ(seen.item_lines, 0);
     ASSERT_EQ(frmMain->AppList().Count(), 2);
     EXPECT_EQ(frmMain->AppList().Strings(1), "Brackwell");
     for (const TShownDialog& box : TDialogHook::Shown())

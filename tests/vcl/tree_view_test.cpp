@@ -129,3 +129,27 @@ TEST(TreeView, KeyUpHandsOverVirtualKeyCodes) {
         EXPECT_EQ(seen, c.vk) << c.key;
     }
 }
+
+TEST(TreeView, FocusWithoutACurrentNodeSelectsNothing) {
+    TTreeView tree(nullptr);
+    tree.resize(200, 200);
+    TTreeNode* first = tree.Items().Add(nullptr, "C:");
+    tree.Items().Add(nullptr, "D:");
+    int changes = 0;
+    tree.OnChange = [&](TTreeNode*) { ++changes; };
+    tree.show();
+
+    QFocusEvent focus_in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&tree, &focus_in);
+    EXPECT_EQ(tree.Selected(), nullptr);
+    EXPECT_EQ(changes, 0);
+
+    // Once a node is current, focus leaves it current and reports nothing new.
+    tree.SetSelected(first);
+    ASSERT_EQ(changes, 1);
+    QFocusEvent focus_out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&tree, &focus_out);
+    QApplication::sendEvent(&tree, &focus_in);
+    EXPECT_EQ(tree.Selected(), first);
+    EXPECT_EQ(changes, 1);
+}

@@ -143,6 +143,9 @@ class TTreeView : public QTreeWidget {
     virtual bool CanCollapse(TTreeNode* node);
     virtual void Change(TTreeNode* node);
     void mousePressEvent(QMouseEvent* event) override;
+    // A tree that gets the keyboard focus with no current node keeps none, as the class
+    // library's does: Qt would pick its first line and report that as a change of selection.
+    void focusInEvent(QFocusEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
   private:
