@@ -65,9 +65,6 @@ TPanel* Panel(QWidget* parent, const char* name, int top, int height) {
     auto* panel = new TPanel(parent);
     panel->setObjectName(name);
     panel->SetBevelOuter(bvNone);
-    // A panel without bevel only groups controls: it shows the form's own background, so that
-    // the window is of one colour.
-    panel->SetColor(QColorToColor(parent->palette().color(QPalette::Window)));
     panel->setGeometry(0, top, kWidth, height);
     return panel;
 }

@@ -150,8 +150,6 @@ TfrmLibrary::TfrmLibrary() {
     pnlComment = new TPanel(client);
     pnlComment->setObjectName("pnlComment");
     pnlComment->SetBevelOuter(bvNone);
-    // Without bevel it shows the window's own background, as the toolbar dock beside it does.
-    pnlComment->SetColor(QColorToColor(client->palette().color(QPalette::Window)));
     pnlComment->resize(400, 29);
     SetAlign(pnlComment, alTop);
     lblLibComment = new TLabel(pnlComment);

@@ -13,9 +13,6 @@ TPanel* Strip(QWidget* parent, const char* name, int top, int height) {
     auto* panel = new TPanel(parent);
     panel->setObjectName(name);
     panel->SetBevelOuter(bvNone);
-    // A panel without bevel only groups controls: it shows the form's own background, like the
-    // other dialogs.
-    panel->SetColor(QColorToColor(parent->palette().color(QPalette::Window)));
     panel->setGeometry(0, top, kWidth, height);
     return panel;
 }

@@ -2,12 +2,29 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QVariant>
 #include <QWidget>
 #include <map>
 
 QColor ColorToQColor(TColor color) {
+    if (color & clSystemColor) {
+        const QPalette palette = QGuiApplication::palette();
+        switch (color) {
+            case clWindow:
+                return palette.color(QPalette::Base);
+            case clBtnFace:
+            default:
+                // Forms paint the palette's Window colour; the face of a panel is the same.
+                return palette.color(QPalette::Window);
+        }
+    }
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+TColor ColorToRGB(TColor color) {
+    return (color & clSystemColor) ? QColorToColor(ColorToQColor(color)) : color;
 }
 
 TColor QColorToColor(const QColor& color) {

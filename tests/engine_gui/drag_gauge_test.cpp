@@ -103,7 +103,7 @@ TEST(DragGauge, PaintedFramesAndBars) {
         {198, 18, clBtnFace},
     };
     for (const Pixel& p : simple_pixels)
-        EXPECT_EQ(PixelColor(simple, p.x, p.y), p.color) << "simple " << p.x << "," << p.y;
+        EXPECT_EQ(PixelColor(simple, p.x, p.y), ColorToRGB(p.color)) << "simple " << p.x << "," << p.y;
 
     gauge.SetBorderStyle(bsComplex);
     gauge.SetBarColor(clTeal);
@@ -116,12 +116,12 @@ TEST(DragGauge, PaintedFramesAndBars) {
         {97, 16, clTeal},          {98, 10, clBtnFace},      {50, 17, clBtnFace},
     };
     for (const Pixel& p : complex_pixels)
-        EXPECT_EQ(PixelColor(complex, p.x, p.y), p.color) << "complex " << p.x << "," << p.y;
+        EXPECT_EQ(PixelColor(complex, p.x, p.y), ColorToRGB(p.color)) << "complex " << p.x << "," << p.y;
 
     gauge.SetMaxValue(0);
     gauge.SetTextStyle(tsPercent);
     QImage empty = SaveScreenshot(&gauge, "drag_gauge_empty");
-    EXPECT_EQ(PixelColor(empty, 2, 2), clBtnFace);  // no bar at 0%
+    EXPECT_EQ(PixelColor(empty, 2, 2), ColorToRGB(clBtnFace));  // no bar at 0%
     EXPECT_EQ(gauge.Text(), "0%");
 
     gauge.SetMaxValue(40);

@@ -7,6 +7,7 @@
 
 #include "gui_test_support.h"
 #include "vcl/ext_ctrls.h"
+#include "vcl/forms.h"
 #include "vcl/grids.h"
 #include "vcl/img_list.h"
 #include "vcl/std_ctrls.h"
@@ -118,4 +119,30 @@ TEST(ListBox, SendMessageThroughTheWindowTableReachesTheListBox) {
     EXPECT_EQ(box.Items(), (std::vector<std::string>{"Domain Users", "Domain Admins"}));
     SendMessageA(box.Handle(), LB_RESETCONTENT, 0, 0);
     EXPECT_EQ(box.Count(), 0);
+}
+
+// A panel left at its default face colour groups controls on its form: both must show one grey,
+// while a colour stated outright (even the classic grey) is painted as it stands.
+TEST(SystemColors, APanelPaintsTheBackgroundOfItsFormAndExplicitColoursStay) {
+    TForm form;
+    form.resize(200, 120);
+    auto* plain = new TPanel(form.Client());
+    plain->SetBevelOuter(bvNone);
+    plain->setGeometry(0, 0, 100, 40);
+    auto* silver = new TPanel(form.Client());
+    silver->SetBevelOuter(bvNone);
+    silver->SetColor(clSilver);
+    silver->setGeometry(0, 40, 100, 40);
+    form.show();
+    Settle();
+    const QImage picture = SaveScreenshot(&form, "panel_on_form");
+    const QPoint in_plain = plain->mapTo(&form, QPoint(50, 20));
+    const QPoint in_silver = silver->mapTo(&form, QPoint(50, 20));
+    const QPoint on_form = form.Client()->mapTo(&form, QPoint(150, 60));
+
+    const int form_pixel = PixelColor(picture, on_form.x(), on_form.y());
+    EXPECT_EQ(form_pixel, QColorToColor(form.palette().color(QPalette::Window)));
+    EXPECT_EQ(PixelColor(picture, in_plain.x(), in_plain.y()), form_pixel);
+    EXPECT_EQ(ColorToRGB(clBtnFace), form_pixel);
+    EXPECT_EQ(PixelColor(picture, in_silver.x(), in_silver.y()), clSilver);
 }

@@ -56,7 +56,7 @@ void ExpectOneBackground(TForm* form) {
         const auto* panel = dynamic_cast<const TPanel*>(widget);
         if (!panel) continue;
         ++panels;
-        EXPECT_EQ(panel->Color(), background) << panel->objectName().toStdString();
+        EXPECT_EQ(ColorToRGB(panel->Color()), background) << panel->objectName().toStdString();
     }
     EXPECT_GT(panels, 0) << form->objectName().toStdString();
 }

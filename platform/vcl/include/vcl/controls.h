@@ -34,19 +34,27 @@ constexpr TColor clFuchsia = 0xFF00FF;
 constexpr TColor clAqua = 0xFFFF00;
 constexpr TColor clWhite = 0xFFFFFF;
 
-// The button colours of the classic three-dimensional look. Fixed values rather than the desktop
-// theme's, so that a drawn control looks the same on every machine and its pixels can be checked.
-constexpr TColor clBtnFace = 0xC0C0C0;
+// The colours of the classic three-dimensional look. The faces and the client background are
+// system colours: tokens (high bit set) that stand for the application palette's colours, so that
+// forms, panels and edits of one window agree on one grey whatever the style. The lines of bevels,
+// text and selection stay fixed values, so that drawn edges look the same on every machine.
+constexpr TColor clSystemColor = static_cast<TColor>(0x80000000u);
+constexpr TColor clBtnFace = clSystemColor | 0x0F;  // the palette's Window colour
+constexpr TColor clWindow = clSystemColor | 0x05;   // the palette's Base colour
 constexpr TColor clBtnShadow = 0x808080;
 constexpr TColor clBtnHighlight = 0xFFFFFF;
 constexpr TColor cl3DDkShadow = 0x000000;
-constexpr TColor clWindow = 0xFFFFFF;
 constexpr TColor clWindowText = 0x000000;
 constexpr TColor clHighlight = 0x800000;
 constexpr TColor clHighlightText = 0xFFFFFF;
 
+// ColorToQColor resolves a system colour against the application palette at the time of the call
+// (paint code calls it when painting); other values are taken as they stand. ColorToRGB gives the
+// plain value a system colour currently stands for, and returns other values unchanged.
+// QColorToColor always gives a plain value.
 QColor ColorToQColor(TColor color);
 TColor QColorToColor(const QColor& color);
+TColor ColorToRGB(TColor color);
 
 using TCursor = std::int16_t;
 constexpr TCursor crDefault = 0;
