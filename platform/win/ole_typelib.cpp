@@ -109,16 +109,14 @@ bool copy_data(const TYPELIB_DATA& d, LibRec* out) {
     return true;
 }
 
-class TypeLib;
-
-class TypeInfo final : public ITypeInfo {
+// The IUnknown of an object that serves one interface and frees itself with its last reference.
+template <class Interface, const IID& InterfaceId>
+class SingleInterface : public Interface {
 public:
-    TypeInfo(TypeLib* lib, UINT index);
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ITypeInfo) {
-            *ppv = static_cast<ITypeInfo*>(this);
+        if (riid == IID_IUnknown || riid == InterfaceId) {
+            *ppv = static_cast<Interface*>(this);
             AddRef();
             return S_OK;
         }
@@ -131,6 +129,19 @@ public:
         if (n == 0) delete this;
         return n;
     }
+
+protected:
+    virtual ~SingleInterface() = default;
+
+private:
+    std::atomic<ULONG> refs_{1};
+};
+
+class TypeLib;
+
+class TypeInfo final : public SingleInterface<ITypeInfo, IID_ITypeInfo> {
+public:
+    TypeInfo(TypeLib* lib, UINT index);
 
     HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** attr) override;
     HRESULT STDMETHODCALLTYPE GetFuncDesc(UINT index, FUNCDESC** desc) override;
@@ -153,35 +164,17 @@ public:
     void STDMETHODCALLTYPE ReleaseVarDesc(VARDESC* desc) override { delete desc; }
 
 private:
-    ~TypeInfo();
+    ~TypeInfo() override;
     const TypeRec& type() const;
 
-    std::atomic<ULONG> refs_{1};
     TypeLib* lib_;  // one reference held
     UINT index_;
 };
 
-class TypeLib final : public ITypeLib {
+class TypeLib final : public SingleInterface<ITypeLib, IID_ITypeLib> {
 public:
     explicit TypeLib(LibRec data) : data_(std::move(data)) {}
     const LibRec& data() const { return data_; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ITypeLib) {
-            *ppv = static_cast<ITypeLib*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
 
     UINT STDMETHODCALLTYPE GetTypeInfoCount() override {
         return static_cast<UINT>(data_.types.size());
@@ -251,8 +244,7 @@ public:
     }
 
 private:
-    ~TypeLib() = default;
-    std::atomic<ULONG> refs_{1};
+    ~TypeLib() override = default;
     LibRec data_;
 };
 
