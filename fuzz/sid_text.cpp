@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         LocalFree(sid);
     }
     // The input as the bytes of a SID.
-    if (size >= 8 && size <= SECURITY_MAX_SID_SIZE) {
+    if (size >= 8 && size <= SECURITY_MAX_SID_SIZE && size >= 8 + 4 * std::size_t{data[1]}) {
         fuzz::Bytes bytes(data, data + size);
         if (IsValidSid(bytes.data())) {
             const fuzz::Bytes exact(bytes.begin(), bytes.begin() + GetLengthSid(bytes.data()));
