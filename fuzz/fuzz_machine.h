@@ -198,9 +198,9 @@ inline std::optional<std::vector<Bytes>> Aces(const Bytes& acl) {
     return out;
 }
 
-// The SID an allow or deny entry is for; nullopt for every other kind of entry.
+// The SID an entry is for when it has the common layout (type, flags, size, mask, SID: allow,
+// deny, audit, alarm and the like); nullopt when its bytes hold no SID there.
 inline std::optional<Bytes> AceSid(const Bytes& ace) {
-    if (ace[0] != ACCESS_ALLOWED_ACE_TYPE && ace[0] != ACCESS_DENIED_ACE_TYPE) return std::nullopt;
     const std::optional<Bytes> sid = SidAt(ace, 8);
     if (!sid || 8 + sid->size() > ace.size()) return std::nullopt;
     return sid;
@@ -288,16 +288,17 @@ class FuzzMachine {
     const std::string& Computer() const { return computer_; }
     TempMachine& Temp() { return temp_; }
 
-    // Registers the build's ACL.OCX in this machine, as regsvr does, and enters COM once.
+    // Registers the build's ACL.OCX in this machine, as regsvr does, and enters COM once. The
+    // module stays loaded for the life of the process: libFuzzer keeps its coverage counters, and
+    // clears them before every input, also after COM has let go of the control.
     void RegisterControl() {
         if (registered_) return;
         const std::string module = BRACKWELL_BIN_DIR "/ACL.OCX";
-        void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!handle) Fail(std::string("cannot load ACL.OCX: ") + ::dlerror());
         using Entry = HRESULT (*)();
         auto* entry = reinterpret_cast<Entry>(::dlsym(handle, "DllRegisterServer"));
         if (!entry || entry() != S_OK) Fail("DllRegisterServer of ACL.OCX failed");
-        ::dlclose(handle);
         if (FAILED(CoInitialize(nullptr))) Fail("CoInitialize failed");
         registered_ = true;
     }

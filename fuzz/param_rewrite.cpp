@@ -98,8 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string tail = lines[i].substr(lines[i].find('|') + 1);
             const std::string account = tail.substr(0, tail.find('|'));
             if (!lines[i].empty() && lines[i][0] == 'A' && AnsiSameText(account, accounts[k])) {
+                // The rights fields stay as they were (a line that had none gets an empty one).
                 const std::string placeholder = "$" + std::to_string(existing + static_cast<int>(k));
-                FUZZ_CHECK(out[i] == "A|" + placeholder + tail.substr(account.size()),
+                const std::string rights = tail.substr(account.size());
+                FUZZ_CHECK(out[i] == "A|" + placeholder + rights ||
+                               (rights.empty() && out[i] == "A|" + placeholder + "|"),
                            "the line of " + accounts[k] + " became " + out[i]);
                 named = true;
             }
