@@ -194,21 +194,26 @@ TEST_F(WardenWindow, ToolbarsCarryTheirButtonsInOrderWithTheirHints) {
 }
 
 TEST_F(WardenWindow, ChoosingADirectorySetsTheCurrentDirectoryAndDisablesUndo) {
+    MakeDir("data/new.zip");
+    MakeDir("data/old.bak");
     w_->btnUndo->setEnabled(true);
     w_->treShell->GoToPath("T:\\data");
     ASSERT_NE(w_->treShell->Selected(), nullptr);
     EXPECT_EQ(w_->CurrentDir(), "T:\\data");
     EXPECT_FALSE(w_->btnUndo->isEnabled());
     EXPECT_FALSE(w_->TreeEventPending());
-    // Sorting shows the same directory again in the new order: by extension "exe" comes before
-    // "txt", by name "report" before "setup".
-    w_->btnExtSort->click();
+    // Sorting shows the same directory again in the new order, directories first: by extension
+    // "bak" comes before "zip" and "exe" before "txt", by name "new" before "old" and "report"
+    // before "setup".
+    QTest::mouseClick(w_->btnExtSort, Qt::LeftButton);
     EXPECT_TRUE(w_->SortByExt());
     EXPECT_EQ(w_->CurrentDir(), "T:\\data");
-    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "setup.exe", "report.txt"}));
-    w_->btnAlphaSort->click();
+    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "old.bak", "new.zip",
+                                                     "setup.exe", "report.txt"}));
+    QTest::mouseClick(w_->btnAlphaSort, Qt::LeftButton);
     EXPECT_FALSE(w_->SortByExt());
-    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "report.txt", "setup.exe"}));
+    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "new.zip", "old.bak",
+                                                     "report.txt", "setup.exe"}));
 }
 
 TEST_F(WardenWindow, ADirectoryFillsTheItemTreeAndTheGridAndExpandingAnItemShowsItsAccounts) {
