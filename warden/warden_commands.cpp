@@ -268,8 +268,7 @@ void TfrmAppWarden::AdjustNodeAccounts(TTreeNode* Node) {
     SetBusyCursor(false);
 }
 
-void TfrmAppWarden::stgPermsDrawCell(int ACol, int ARow, const QRect& Rect,
-                                     TGridDrawState State) {
+void TfrmAppWarden::stgPermsDrawCell(int ACol, int ARow, const QRect& Rect, TGridDrawState State) {
     TNodeInfo* record = RowRecord(*stgPerms, ARow);
     if (!record || ACol == 0) return;
     const TNodeInfo* header = RowHeaderRecord(*stgPerms, ARow);

@@ -1,6 +1,8 @@
 // The program's own windows through a whole run in this process, on a fresh machine with the
 // control registered: start-up, the first show activating the permission manager, the close box
 // ending the loop, and every window destroyed when the application goes.
+#include "gatehouse/program_forms.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,18 +11,17 @@
 #include <functional>
 #include <memory>
 
+#include "engine/progress.h"
 #include "gatehouse/main_form.h"
-#include "gatehouse/program_forms.h"
 #include "gatehouse/start_up.h"
 #include "gui_test_support.h"
 #include "support/temp_machine.h"
+#include "toolbar97/toolbar97.h"
+#include "vcl/com_ctrls.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/menus.h"
-#include "toolbar97/toolbar97.h"
-#include "vcl/com_ctrls.h"
 #include "worker_fixture.h"
-#include "engine/progress.h"
 #ifdef GATEHOUSE_WITH_WARDEN
 #include "components/dir_tree.h"
 #include "warden/ask.h"

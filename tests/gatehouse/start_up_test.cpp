@@ -81,8 +81,7 @@ extern "C" int clock_gettime(clockid_t clock, struct timespec* tp) noexcept {
     const double elapsed = Difference(steady, g_steady_at_set_back);
     if (elapsed >= kSetBackFor) return 0;
     const double wall =
-        static_cast<double>(g_wall_at_set_back.tv_sec) + g_wall_at_set_back.tv_nsec / 1e9 -
-        elapsed;
+        static_cast<double>(g_wall_at_set_back.tv_sec) + g_wall_at_set_back.tv_nsec / 1e9 - elapsed;
     tp->tv_sec = static_cast<time_t>(wall);
     tp->tv_nsec = static_cast<long>((wall - static_cast<double>(tp->tv_sec)) * 1e9);
     return 0;

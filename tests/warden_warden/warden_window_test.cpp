@@ -208,12 +208,12 @@ TEST_F(WardenWindow, ChoosingADirectorySetsTheCurrentDirectoryAndDisablesUndo) {
     QTest::mouseClick(w_->btnExtSort, Qt::LeftButton);
     EXPECT_TRUE(w_->SortByExt());
     EXPECT_EQ(w_->CurrentDir(), "T:\\data");
-    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "old.bak", "new.zip",
-                                                     "setup.exe", "report.txt"}));
+    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "old.bak", "new.zip", "setup.exe",
+                                                     "report.txt"}));
     QTest::mouseClick(w_->btnAlphaSort, Qt::LeftButton);
     EXPECT_FALSE(w_->SortByExt());
-    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "new.zip", "old.bak",
-                                                     "report.txt", "setup.exe"}));
+    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "new.zip", "old.bak", "report.txt",
+                                                     "setup.exe"}));
 }
 
 TEST_F(WardenWindow, ADirectoryFillsTheItemTreeAndTheGridAndExpandingAnItemShowsItsAccounts) {
@@ -1104,8 +1104,8 @@ TEST_F(WardenWindow, TheGridShowsItsMarksItsSelectionAndTheCellsThatHoldNoMark) 
     // On sub's files alice has None Specified (an allowed entry without rights), bob No Access,
     // carol Full Control.
     ASSERT_EQ(WriteDacl(Nt("data\\sub"), {{0, 3, kFullControl, Sid("carol")},
-                                         {0, 3, 0, Sid("alice")},
-                                         {1, 3, kFullControl, Sid("bob")}}),
+                                          {0, 3, 0, Sid("alice")},
+                                          {1, 3, kFullControl, Sid("bob")}}),
               0u);
     Attach();
     TDock97 dock(shell_.get(), dpTop);
