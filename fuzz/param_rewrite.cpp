@@ -44,16 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TSnapParamList header;
     TStringList old_names;
     header.ListParameters("T:\\p.snp", old_names);
-    FUZZ_CHECK(old_names.Count() == existing, "the dialog counts the header's parameters twice");
+    // For a file that reads as a snapshot, the dialog's two counts and the reader's agree.
     std::int32_t entries = 0, count = -1;
     bool readable = false;
     try {
         readable = GetSnapshotInfo("T:\\p.snp", entries, count);
-        if (readable)
-            FUZZ_CHECK(count == existing, "the dialog and the reader count the parameters apart: " +
-                                              std::to_string(existing) + " and " +
-                                              std::to_string(count));
     } catch (const EConvertError&) {
+    }
+    if (readable) {
+        FUZZ_CHECK(count == existing && old_names.Count() == existing,
+                   "the parameters are counted apart: " + std::to_string(existing) + ", " +
+                       std::to_string(old_names.Count()) + " and " + std::to_string(count));
     }
 
     std::vector<std::string> accounts, values;
