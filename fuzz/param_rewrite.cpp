@@ -96,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (out[i] == lines[i]) continue;
         bool named = false;
         for (std::size_t k = 0; k < accounts.size(); ++k) {
-            const std::string tail = lines[i].substr(lines[i].find('|') + 1);
+            // The fields as the rewrite takes them apart: a line without "|" has an empty account.
+            const std::size_t bar = lines[i].find('|');
+            const std::string tail = bar == std::string::npos ? "" : lines[i].substr(bar + 1);
             const std::string account = tail.substr(0, tail.find('|'));
             if (!lines[i].empty() && lines[i][0] == 'A' && AnsiSameText(account, accounts[k])) {
                 // The rights fields stay as they were (a line that had none gets an empty one).
