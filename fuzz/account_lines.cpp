@@ -101,8 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto everyone = *fuzz::SidOf("Everyone"), bob = *fuzz::SidOf("VM\\bob"),
                staff = *fuzz::SidOf("VM\\staff");
     const std::uint8_t inherit = is_dir ? 3 : 0;
-    const fuzz::Bytes before = fuzz::DaclDescriptor(
-        {{0, inherit, 0x1F01FF, everyone}, {1, inherit, 0x10000, staff}, {0, inherit, 0x120089, bob}});
+    const fuzz::Bytes before = fuzz::DaclDescriptor({{0, inherit, 0x1F01FF, everyone},
+                                                     {1, inherit, 0x10000, staff},
+                                                     {0, inherit, 0x120089, bob}});
     if (is_dir) {
         ::mkdir(object.c_str(), 0755);
     } else {
@@ -110,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::Store(object, before);
 
-    std::string snapshot = "I|1|$0=Owner|$1=Reader\r\n" + std::string(is_dir ? "D|\\o" : "F|\\o") + "\r\n";
+    std::string snapshot =
+        "I|1|$0=Owner|$1=Reader\r\n" + std::string(is_dir ? "D|\\o" : "F|\\o") + "\r\n";
     bool sound = true;
     std::vector<Line> accounts;
     for (const std::string& line : lines) {

@@ -30,13 +30,20 @@ class Quiet final : public TSnapReporter {
 
 void MakeTree(const std::string& t, const std::string& c) {
     const auto everyone = *fuzz::SidOf("Everyone"), bob = *fuzz::SidOf("VM\\bob");
-    const fuzz::Bytes dir_sd = fuzz::DaclDescriptor({{0, 3, 0x1F01FF, everyone}, {0, 3, 0x1200A9, bob}});
-    const fuzz::Bytes file_sd = fuzz::DaclDescriptor({{0, 0, 0x1F01FF, everyone}, {0, 0, 0x120089, bob}});
-    for (const char* d : {"/Base", "/Base/Sub", "/Base/Sub/\xEF\xBF\xBD" "d", "/Base2"}) {
+    const fuzz::Bytes dir_sd =
+        fuzz::DaclDescriptor({{0, 3, 0x1F01FF, everyone}, {0, 3, 0x1200A9, bob}});
+    const fuzz::Bytes file_sd =
+        fuzz::DaclDescriptor({{0, 0, 0x1F01FF, everyone}, {0, 0, 0x120089, bob}});
+    for (const char* d : {"/Base", "/Base/Sub",
+                          "/Base/Sub/\xEF\xBF\xBD"
+                          "d",
+                          "/Base2"}) {
         ::mkdir((t + d).c_str(), 0755);
         fuzz::Store(t + d, dir_sd);
     }
-    for (const char* f : {"/Base/f.txt", "/Base/\xEF\xBF\xBD", "/Base/Sub/\xEF\xBF\xBD" "x",
+    for (const char* f : {"/Base/f.txt", "/Base/\xEF\xBF\xBD",
+                          "/Base/Sub/\xEF\xBF\xBD"
+                          "x",
                           "/Base2/h.txt", "/out.txt"}) {
         fuzz::WriteBytes(t + f, "x");
         fuzz::Store(t + f, file_sd);

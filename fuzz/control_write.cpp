@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (*after_bytes == before) return 0;
     FUZZ_CHECK(sid.has_value(), "a write without a changed account");
     const auto after = fuzz::TakeApart(*after_bytes);
-    FUZZ_CHECK(after.has_value(), "the control wrote an unsound descriptor: " + fuzz::Hex(*after_bytes));
+    FUZZ_CHECK(after.has_value(),
+               "the control wrote an unsound descriptor: " + fuzz::Hex(*after_bytes));
     FUZZ_CHECK(after->owner == parts->owner, "the owner changed");
     FUZZ_CHECK(after->group == parts->group, "the group changed");
     FUZZ_CHECK(after->sacl == parts->sacl, "the SACL changed");

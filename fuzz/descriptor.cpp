@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PSID owner = nullptr, group = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR sd = nullptr;
-    const DWORD read = GetNamedSecurityInfoA("T:\\d", SE_FILE_OBJECT, kAll, &owner, &group, &dacl,
-                                             nullptr, &sd);
+    const DWORD read =
+        GetNamedSecurityInfoA("T:\\d", SE_FILE_OBJECT, kAll, &owner, &group, &dacl, nullptr, &sd);
     FUZZ_CHECK(fuzz::StoredBytes(file) == stored, "a read changed the stored descriptor");
     if (read != ERROR_SUCCESS) return 0;
 
@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::Bytes returned(block, block + GetSecurityDescriptorLength(sd));
     const auto got = fuzz::TakeApart(returned);
     FUZZ_CHECK(got.has_value(), "the descriptor handed out is unsound");
-    FUZZ_CHECK(got->owner == given->owner && got->group == given->group &&
-                   got->dacl == given->dacl,
+    FUZZ_CHECK(got->owner == given->owner && got->group == given->group && got->dacl == given->dacl,
                "parts differ from the stored bytes: " + fuzz::Hex(returned));
     FUZZ_CHECK((got->control & ~SE_SACL_PRESENT) == (given->control & ~SE_SACL_PRESENT),
                "control bits differ");
@@ -45,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string name = "T:\\d";
         const DWORD written =
             SetNamedSecurityInfoA(name.data(), SE_FILE_OBJECT, parts, owner, group, dacl, nullptr);
-        FUZZ_CHECK(written == ERROR_SUCCESS, "a descriptor read cannot be written back: " +
-                                                 std::to_string(written));
+        FUZZ_CHECK(written == ERROR_SUCCESS,
+                   "a descriptor read cannot be written back: " + std::to_string(written));
         const auto again = fuzz::StoredBytes(file);
         FUZZ_CHECK(again.has_value(), "the descriptor is gone");
         const auto kept = fuzz::TakeApart(*again);

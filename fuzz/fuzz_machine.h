@@ -58,8 +58,8 @@ using ::WriteBytes;
     std::abort();
 }
 
-#define FUZZ_CHECK(cond, what)                                                    \
-    do {                                                                          \
+#define FUZZ_CHECK(cond, what)                                                      \
+    do {                                                                            \
         if (!(cond)) ::fuzz::Fail(std::string(#cond) + " -- " + std::string(what)); \
     } while (0)
 
@@ -124,12 +124,13 @@ inline std::map<std::string, Object> Objects(const std::string& folder) {
     static std::map<std::string, Object>* out = nullptr;
     std::map<std::string, Object> found;
     out = &found;
-    nftw(folder.c_str(),
-         [](const char* path, const struct stat* sb, int, struct FTW*) {
-             (*out)[path] = Object{S_ISDIR(sb->st_mode), StoredBytes(path)};
-             return 0;
-         },
-         16, FTW_PHYS);
+    nftw(
+        folder.c_str(),
+        [](const char* path, const struct stat* sb, int, struct FTW*) {
+            (*out)[path] = Object{S_ISDIR(sb->st_mode), StoredBytes(path)};
+            return 0;
+        },
+        16, FTW_PHYS);
     out = nullptr;
     return found;
 }

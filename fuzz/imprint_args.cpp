@@ -34,23 +34,24 @@ void MakeFiles(const std::string& t) {
     ::mkdir((t + "/Projects").c_str(), 0755);
     fuzz::WriteBytes(t + "/Projects/plan.doc", "draft\n");
     fuzz::WriteBytes(t + "/grant.snp", "I|1|$0=Editor\r\nF|\\plan.doc\r\nA|$0|-RW-----\r\nE|\r\n");
-    fuzz::WriteBytes(t + "/two.snp",
-                     "I|1|$0=Editor|$1=Reader\r\nF|\\plan.doc\r\nA|$0|-RW-----\r\nA|$1|-R------\r\nE|\r\n");
+    fuzz::WriteBytes(
+        t + "/two.snp",
+        "I|1|$0=Editor|$1=Reader\r\nF|\\plan.doc\r\nA|$0|-RW-----\r\nA|$1|-R------\r\nE|\r\n");
     fuzz::WriteBytes(t + "/before.snp",
                      "I|3\r\nD|\r\nA|Everyone|-------A|-------A\r\nE|\r\nD|\\Projects\r\n"
                      "A|Everyone|-------A|-------A\r\nE|\r\nF|\\Projects\\plan.doc\r\n"
                      "A|Everyone|-------A\r\nE|\r\n");
     fuzz::WriteBytes(t + "/empty.snp", "I|5|\r\n");
     fuzz::WriteBytes(t + "/notes.txt", "no snapshot\r\n");
-    fuzz::WriteBytes(t + "/demo.slb",
-                     "I|2|Demo snapshots\r\nF|grant.snp|Gives an editor\r\nF|before.snp|As it was\r\n");
+    fuzz::WriteBytes(
+        t + "/demo.slb",
+        "I|2|Demo snapshots\r\nF|grant.snp|Gives an editor\r\nF|before.snp|As it was\r\n");
 }
 
 }  // namespace
 
-bool StartSnapshotApply(const std::string& SnapPath, const std::string& BasePath,
-                        std::uint8_t Mode, TAccessList&, const TStringList* Params, bool Console,
-                        TSnapReporter*) {
+bool StartSnapshotApply(const std::string& SnapPath, const std::string& BasePath, std::uint8_t Mode,
+                        TAccessList&, const TStringList* Params, bool Console, TSnapReporter*) {
     FUZZ_CHECK(Console, "Imprint applies in console mode");
     FUZZ_CHECK(FileExists(SnapPath), "no snapshot file " + SnapPath);
     std::int32_t entries = 0, count = -1;

@@ -2,10 +2,11 @@
 // its last name is missing) lies at or below the folder of its drive or share, with every name
 // folded out ("..", ".", empty names), exists when it is said to, and names the same object again
 // through the NT form handed back.
+#include "win/nt_path.h"
+
 #include <climits>
 
 #include "fuzz_machine.h"
-#include "win/nt_path.h"
 
 namespace {
 

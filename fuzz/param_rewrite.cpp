@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         list.WriteParameters("T:\\p.snp", existing);
     } catch (const Exception&) {
-        FUZZ_CHECK(fuzz::ReadBytes(m.T() + "/p.snp") == snapshot, "a refused rewrite changed the file");
+        FUZZ_CHECK(fuzz::ReadBytes(m.T() + "/p.snp") == snapshot,
+                   "a refused rewrite changed the file");
         FUZZ_CHECK(fuzz::Objects(m.T()).size() == 2, "a refused rewrite left a file behind");
         return 0;
     }
@@ -81,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reread.ListParameters("T:\\p.snp", new_names);
     std::vector<std::string> expected = Names(old_names);
     expected.insert(expected.end(), values.begin(), values.end());
-    FUZZ_CHECK(Names(new_names) == expected, "the header's parameters are not the old and new ones");
+    FUZZ_CHECK(Names(new_names) == expected,
+               "the header's parameters are not the old and new ones");
     if (readable) {
         std::int32_t after = -1;
         FUZZ_CHECK(GetSnapshotInfo("T:\\p.snp", entries, after) &&
@@ -102,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string account = tail.substr(0, tail.find('|'));
             if (!lines[i].empty() && lines[i][0] == 'A' && AnsiSameText(account, accounts[k])) {
                 // The rights fields stay as they were (a line that had none gets an empty one).
-                const std::string placeholder = "$" + std::to_string(existing + static_cast<int>(k));
+                const std::string placeholder =
+                    "$" + std::to_string(existing + static_cast<int>(k));
                 const std::string rights = tail.substr(account.size());
                 FUZZ_CHECK(out[i] == "A|" + placeholder + rights ||
                                (rights.empty() && out[i] == "A|" + placeholder + "|"),

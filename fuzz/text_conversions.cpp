@@ -52,7 +52,8 @@ bool WellFormedUtf16(std::u16string_view s) {
 
 // MultiByteToWideChar with a size query first; nullopt when it refuses.
 std::optional<std::u16string> Widen(const std::string& s, DWORD flags) {
-    const int n = MultiByteToWideChar(CP_UTF8, flags, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, flags, s.data(), static_cast<int>(s.size()), nullptr, 0);
     if (n == 0) {
         FUZZ_CHECK(GetLastError() == ERROR_NO_UNICODE_TRANSLATION, "an unexplained refusal");
         return std::nullopt;

@@ -4,9 +4,10 @@
 // last line ends in CR LF is written again byte for byte from its lines; the header reader takes
 // its count from the first line, counts no more parameters than the line has fields, and leaves
 // the file at the second line.
+#include "rtl/text_file.h"
+
 #include "engine/snapshot.h"
 #include "fuzz_machine.h"
-#include "rtl/text_file.h"
 
 namespace {
 
@@ -68,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(count >= 0, "a negative count");
         std::size_t fields = 0;
         for (char c : first) fields += c == '|';
-        FUZZ_CHECK(params >= 0 && static_cast<std::size_t>(params) + 1 <= std::max<std::size_t>(fields, 1),
-                   "more parameters than fields: " + first);
+        FUZZ_CHECK(
+            params >= 0 && static_cast<std::size_t>(params) + 1 <= std::max<std::size_t>(fields, 1),
+            "more parameters than fields: " + first);
     }
     const std::string second = f.Eof() ? std::string() : f.ReadLn();
     FUZZ_CHECK(second == (expected.size() > 1 ? expected[1] : std::string()),
