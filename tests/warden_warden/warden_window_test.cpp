@@ -831,6 +831,7 @@ TEST_F(WardenSnapshots, TheAddModeAddsTheChosenAccountToEachClickedItem) {
     bool has_bob = false;
     for (const Ace& ace : after) has_bob = has_bob || ace.sid == Sid("bob");
     EXPECT_TRUE(has_bob);
+    EXPECT_TRUE(TDialogHook::Shown().empty()) << TDialogHook::Shown()[0].text;
 
     // Ending the mode brings the grid back.
     QTest::mouseClick(w_->btnEndMode, Qt::LeftButton);
@@ -864,6 +865,7 @@ TEST_F(WardenSnapshots, TheOneShotAddPutsTheChosenAccountOnTheSelectedItemOnly) 
     EXPECT_FALSE(w_->PermsApply.ModeActive());
     EXPECT_EQ(w_->lbxNames->Count(), 0);
     EXPECT_TRUE(w_->stgPerms->isVisibleTo(w_->pnlApplyMode)) << "no mode panel for a one-shot";
+    EXPECT_TRUE(TDialogHook::Shown().empty()) << TDialogHook::Shown()[0].text;
 
     // While a mode runs, the one-shot commands refuse with the message.
     w_->PermsApply.SetModeFlags(true, false);
@@ -1327,26 +1329,40 @@ TEST_F(WardenAccounts, AFailedUndoIsReportedAndNotShownAsWritten) {
 }
 
 // An item opened with the keyboard: the next Delete key or Delete Account acts at once.
-TEST_F(WardenAccounts, AfterAKeyboardExpandTheNextDeleteActs) {
-    for (const bool popup : {false, true}) {
-        SCOPED_TRACE(popup ? "Delete Account" : "the Delete key");
+TEST_F(WardenAccounts, AfterAKeyboardExpandTheNextDeleteOrClickActs) {
+    enum How { kDeleteKey, kPopupDelete, kModeClick };
+    const char* const names[] = {"the Delete key", "Delete Account", "the delete mode's click"};
+    for (const How how : {kDeleteKey, kPopupDelete, kModeClick}) {
+        SCOPED_TRACE(names[how]);
         ASSERT_EQ(WriteDacl(Nt("data\\report.txt"),
                             {{0, 0, 0x1200A9, Sid("alice")}, {0, 0, kFullControl, Sid("bob")}}),
                   0u);
         Refill();
         ClickText(Line("report.txt"));
+        if (how == kModeClick) StartMode(false, {"alice"});
         Key(Qt::Key_Right);  // opens the file
         ASSERT_TRUE(Line("report.txt")->Expanded());
-        Key(Qt::Key_Down);  // onto its first account
-        ASSERT_EQ(w_->treItems->Selected(), AccountLine("report.txt", "alice"));
-        if (popup)
-            Popup(AccountLine("report.txt", "alice"), "&Delete Account");
-        else
-            Key(Qt::Key_Delete);
+        std::string status;
+        switch (how) {
+            case kDeleteKey:
+                Key(Qt::Key_Down);  // onto its first account
+                ASSERT_EQ(w_->treItems->Selected(), AccountLine("report.txt", "alice"));
+                Key(Qt::Key_Delete);
+                break;
+            case kPopupDelete:
+                Key(Qt::Key_Down);
+                Popup(AccountLine("report.txt", "alice"), "&Delete Account");
+                break;
+            case kModeClick:
+                ClickText(Line("report.txt"));
+                status = status_->SimpleText();
+                QTest::mouseClick(w_->btnEndMode, Qt::LeftButton);
+                break;
+        }
+        if (how != kModeClick) status = status_->SimpleText();
         EXPECT_EQ(ReadDacl(Nt("data\\report.txt")),
                   (std::vector<Ace>{{0, 0, kFullControl, Sid("bob")}}));
-        EXPECT_EQ(status_->SimpleText(),
-                  "1 account permission(s) deleted from T:\\data\\report.txt");
+        EXPECT_EQ(status, "1 account permission(s) deleted from T:\\data\\report.txt");
         EXPECT_EQ(LinesUnder("report.txt"), AccountLines(false, {"bob"}));
         EXPECT_TRUE(TDialogHook::Shown().empty()) << Boxes();
     }
