@@ -1335,6 +1335,7 @@ TEST_F(WardenAccounts, ChangingAnExpandedItemReadsOnlyTheItemsOwnAccounts) {
                 EXPECT_EQ(LinesUnder(item), AccountLines(dir, {"alice"}));
             }
             EXPECT_TRUE(Line(item)->Expanded()) << "the item shows its accounts again";
+            if (dir && how == kPopupAdd) SaveScreenshot(shell_.get(), "warden_accounts_added");
             EXPECT_EQ(ReadDacl(home), home_before);
             EXPECT_TRUE(TDialogHook::Shown().empty()) << Boxes();
             EXPECT_EQ(status,
