@@ -40,6 +40,13 @@ void Then(std::function<void()> f) { QTimer::singleShot(0, qApp, std::move(f)); 
 
 void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
+// Ctrl and a letter as the keyboard delivers it: the event's text is the control character
+// (Ctrl+V carries 0x16), not the letter that QTest::keyClick would put there.
+void ControlKey(QWidget* widget, Qt::Key letter) {
+    const QChar control(static_cast<char16_t>(letter - Qt::Key_A + 1));
+    QTest::sendKeyEvent(QTest::Click, widget, letter, QString(control), Qt::ControlModifier);
+}
+
 std::vector<std::string> Texts() {
     std::vector<std::string> out;
     // Message boxes only: file dialogs have no text.
@@ -382,13 +389,20 @@ TEST_F(SnapModeDialog, PastingCuttingOrDeletingInTheLocationResetsTheChoice) {
          [&] {
              QApplication::clipboard()->setText(QString::fromStdString(Path("libs/other.snp")));
              dlg_->edtSnapLoc->selectAll();
-             QTest::keyClick(dlg_->edtSnapLoc, Qt::Key_V, Qt::ControlModifier);
+             ControlKey(dlg_->edtSnapLoc, Qt::Key_V);
          },
          Path("libs/other.snp")},
+        {"Shift+Insert at the end",
+         [&] {
+             QApplication::clipboard()->setText(".bak");
+             dlg_->edtSnapLoc->end(false);
+             QTest::keyClick(dlg_->edtSnapLoc, Qt::Key_Insert, Qt::ShiftModifier);
+         },
+         Path("libs/rev.slb") + ".bak"},
         {"Ctrl+X of the whole text",
          [&] {
              dlg_->edtSnapLoc->selectAll();
-             QTest::keyClick(dlg_->edtSnapLoc, Qt::Key_X, Qt::ControlModifier);
+             ControlKey(dlg_->edtSnapLoc, Qt::Key_X);
          },
          ""},
         {"the Delete key at the start",
@@ -400,11 +414,12 @@ TEST_F(SnapModeDialog, PastingCuttingOrDeletingInTheLocationResetsTheChoice) {
     };
     for (const Case& c : cases) {
         TDialogHook::ClearShown();
+        dlg_->edtSnapLoc->clear();  // what the case before left there is no file
         TDialogHook::PushFileName(Path("libs/rev.slb"));
         EXPECT_FALSE(Run(1, [&] {
             Click(dlg_->btnSnapLocBrowse);
-            ASSERT_EQ(dlg_->rgpType->ItemIndex(), 1) << c.what;
-            ASSERT_TRUE(dlg_->btnOK->isEnabled()) << c.what;
+            EXPECT_EQ(dlg_->rgpType->ItemIndex(), 1) << c.what;
+            EXPECT_TRUE(dlg_->btnOK->isEnabled()) << c.what;
             dlg_->edtSnapLoc->setFocus();
             c.edit();
             EXPECT_EQ(dlg_->edtSnapLoc->Text(), c.text_after) << c.what;
@@ -606,6 +621,7 @@ TEST_F(ParasDialog, AddModeRefusesABarAtSetAndDeclaresExactlyTheNewParameters) {
         EXPECT_EQ(Items(), (std::vector<std::string>{"Owner"}));
         Type("CORP\\alice");
         Click(dlg_->btnParaSet);
+        EXPECT_TRUE(dlg_->btnOk->isEnabled());
         Click(dlg_->btnOk);
     });
     EXPECT_TRUE(dlg_->Execute(false, Path("web.snp"), &params));
@@ -621,7 +637,7 @@ TEST_F(ParasDialog, GetModeCancelledPickerWithAnEmptyEditKeepsTheValue) {
     Then([&] {
         Type("CORP\\alice");
         Click(dlg_->btnParaSet);
-        ASSERT_TRUE(dlg_->btnOk->isEnabled());
+        EXPECT_TRUE(dlg_->btnOk->isEnabled());
         dlg_->edtParaData->selectAll();
         QTest::keyClick(dlg_->edtParaData, Qt::Key_Backspace);
         EXPECT_EQ(dlg_->edtParaData->Text(), "");
@@ -806,8 +822,11 @@ TEST_F(LibraryWindow, AddingRefusesNamesALibraryCannotHoldAndTakesDottedOnes) {
         Click(dlg_->btnSnapAdd);
         TDialogHook::PushFileName(Path("lib/v1..2.snp"));
         Click(dlg_->btnSnapAdd);
-        ASSERT_NE(Item("v1..2.snp"), nullptr);
-        EXPECT_EQ(Item("v1..2.snp")->SubItems(), (std::vector<std::string>{"0", "2", "v1..2.snp"}));
+        EXPECT_NE(Item("v1..2.snp"), nullptr);
+        if (Item("v1..2.snp")) {
+            EXPECT_EQ(Item("v1..2.snp")->SubItems(),
+                      (std::vector<std::string>{"0", "2", "v1..2.snp"}));
+        }
         EXPECT_EQ(dlg_->lvwLibrary->Items().Count(), 2);
         dlg_->mnuFileExit->Click();
     });
