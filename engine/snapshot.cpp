@@ -27,8 +27,8 @@ void CheckDescription(std::string_view description) {
 
 void CheckEntry(std::string_view name, std::string_view comment) {
     if (!IsLibraryEntryName(name)) {
-        throw ESnapshotFormatError("\"" + std::string(name) +
-                                   "\" cannot be stored in a library. " + LibraryEntryNameRule());
+        throw ESnapshotFormatError("\"" + std::string(name) + "\" cannot be stored in a library. " +
+                                   LibraryEntryNameRule());
     }
     if (comment.empty()) {
         throw ESnapshotFormatError("The snapshot " + std::string(name) +

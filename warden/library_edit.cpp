@@ -67,8 +67,10 @@ bool TLibraryEdit::AddSnapshot(const std::string& SnapFile, std::string& ErrText
     // elsewhere would be entered as a name that finds another file, or none.
     const std::string folder = ResolvedFolder(SnapFile);
     if (folder.empty() || folder != ResolvedFolder(path_)) {
-        ErrText = "The snapshot " + SnapFile + " cannot be added: snapshots must lie in the "
-                  "library's folder " + ExtractFilePath(path_) + ".";
+        const std::string library_folder = ExtractFilePath(path_);
+        ErrText = "The snapshot " + SnapFile +
+                  " cannot be added: snapshots must lie in the library's folder " + library_folder +
+                  ".";
         return false;
     }
     if (!IsLibraryEntryName(name)) {

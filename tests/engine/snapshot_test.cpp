@@ -222,8 +222,9 @@ TEST_F(SnapshotFiles, LibraryValidity) {
         {"control character in name", "I|1|d\r\nF|a\x01.snp|c\r\n", false, "d", {}},
         {"question mark in name", "I|1|d\r\nF|a?.snp|c\r\n", false, "d", {}},
         {"angle bracket in name", "I|1|d\r\nF|a>b.snp|c\r\n", false, "d", {}},
-        {"dots inside names are plain names", "I|3|d\r\nF|s1..snp|c\r\nF|v1..2.snp|c\r\nF|..x|c\r\n",
-         true, "d", {"s1..snp=c", "v1..2.snp=c", "..x=c"}},
+        {"dots inside names are plain names",
+         "I|3|d\r\nF|s1..snp|c\r\nF|v1..2.snp|c\r\nF|..x|c\r\n", true, "d",
+         {"s1..snp=c", "v1..2.snp=c", "..x=c"}},
         {"a LF alone is part of the description and the comment", "I|1|d\ne\r\nF|a.snp|c\nd\r\n",
          true, "d\ne", {"a.snp=c\nd"}},
         // Names are compared as file names are: U+00FF and U+0178 are one letter, and an overlong
@@ -278,7 +279,8 @@ TEST_F(SnapshotFiles, WritersRefuseWhatTheFormatCannotCarry) {
         {"CR in comment", "d", {"a.snp=c\rd"}},
         {"dot as name", "d", {".=c"}},
         {"control character in name", "d", {"a\x7F.snp=c"}},
-        {"name twice in two spellings of one letter", "d", {"\xC3\xBF.snp=one", "\xC5\xB8.snp=two"}},
+        {"name twice in two spellings of one letter", "d",
+         {"\xC3\xBF.snp=one", "\xC5\xB8.snp=two"}},
         {"0x1A in comment", "d", {"a.snp=\x1A"}},
         {"name twice", "d", {"a.snp=one", "A.SNP=two"}},
     };

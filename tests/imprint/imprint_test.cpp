@@ -194,12 +194,11 @@ TEST_F(Imprint, LibraryEntriesAreFoundAsTheirFilesAre) {
     };
     const Case cases[] = {{"dots.slb/v1..2.snp", "bob"}, {"y.slb/\xC5\xB8.SNP", "carol"}};
     for (const Case& c : cases) {
-        const ToolRun run = Run({"/S", "t:\\snaps\\" + c.library_entry, "/D", kData, "/M",
-                                 "replace", "/T", "errors"});
+        const ToolRun run = Run(
+            {"/S", "t:\\snaps\\" + c.library_entry, "/D", kData, "/M", "replace", "/T", "errors"});
         EXPECT_EQ(run.exit_code, 0) << c.library_entry;
         EXPECT_EQ(run.out, "") << c.library_entry;
-        EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")),
-                  (std::vector<Ace>{{0, 0, 0x120089, Sid(c.account)}}))
+        EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), (std::vector<Ace>{{0, 0, 0x120089, Sid(c.account)}}))
             << c.library_entry;
     }
 }

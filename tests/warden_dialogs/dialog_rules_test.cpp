@@ -377,8 +377,9 @@ TEST_F(LibraryFiles, FailedEditLeavesFileAndWindowAsTheyWere) {
     // A snapshot from another folder would be entered as a name the library's folder lacks.
     Put("other/x.snp", "I|0\r\n");
     EXPECT_FALSE(lib.AddSnapshot(Path("other/x.snp"), err));
-    EXPECT_EQ(err, "The snapshot S:\\other\\x.snp cannot be added: snapshots must lie in the "
-                   "library's folder S:\\lib\\.");
+    EXPECT_EQ(err,
+              "The snapshot S:\\other\\x.snp cannot be added: snapshots must lie in the "
+              "library's folder S:\\lib\\.");
     EXPECT_THROW(lib.SetDescription("a|b"), ESnapshotFormatError);
     EXPECT_EQ(Get("lib/lib.slb"), before);
     EXPECT_EQ(lib.Description(), "Servers");

@@ -775,7 +775,6 @@ TEST_F(LibraryWindow, RejectedLibraryIsNotShown) {
     EXPECT_FALSE(dlg_->Execute(Path("lib/bad.slb")));
     EXPECT_FALSE(dlg_->isVisible());
     EXPECT_TRUE(TDialogHook::Shown().empty());
-
 }
 
 // A snapshot the library names but its folder lacks (or one that cannot be read) shows without a
@@ -783,8 +782,7 @@ TEST_F(LibraryWindow, RejectedLibraryIsNotShown) {
 // deleted.
 TEST_F(LibraryWindow, AMissingSnapshotShowsAsSuchAndCanBeDeleted) {
     Put("lib/garbled.snp", "I|many\r\n");
-    Put("lib/holes.slb",
-        "I|3|x\r\nF|a.snp|one\r\nF|gone.snp|two\r\nF|garbled.snp|three\r\n");
+    Put("lib/holes.slb", "I|3|x\r\nF|a.snp|one\r\nF|gone.snp|two\r\nF|garbled.snp|three\r\n");
     bool shown = false;
     Then([&] {
         shown = true;
@@ -836,8 +834,7 @@ TEST_F(LibraryWindow, AddingRefusesNamesALibraryCannotHoldAndTakesDottedOnes) {
                            "must have a plain file name, not \".\" or \"..\", without \\ / : * ? "
                            "\" < > | = or control characters.",
                            "Snapshot already added."}));
-    EXPECT_EQ(Get("lib/y.slb"),
-              "I|2|d\r\nF|\xC3\xBF.snp|small y\r\nF|v1..2.snp|v1..2.snp\r\n");
+    EXPECT_EQ(Get("lib/y.slb"), "I|2|d\r\nF|\xC3\xBF.snp|small y\r\nF|v1..2.snp|v1..2.snp\r\n");
 }
 
 // A library that reads as valid can be changed: a LF alone in a comment or the description is

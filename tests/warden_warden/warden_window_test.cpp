@@ -845,7 +845,8 @@ TEST_F(WardenSnapshots, ALibraryThatCannotBeCreatedSaysSo) {
         std::string message;
     };
     const Case cases[] = {
-        {"a folder that does not exist", "S:\\none\\staff.slb", "Staff", "Could not create Library."},
+        {"a folder that does not exist", "S:\\none\\staff.slb", "Staff",
+         "Could not create Library."},
         {"a description the library cannot hold", "S:\\staff.slb", "Staff|rights",
          "Could not create Library. The library description cannot hold \"|\", a carriage "
          "return or the character 0x1A."},
