@@ -101,19 +101,25 @@ class ENGINE_API TSnapThread final : public TThread {
 
     // Create pass.
     void CreatePass();
-    void WalkDirectory(const std::string& RelPath, bool Counting, bool NoDescend);
+    // IsLink: the item is a symbolic link; it is counted and reported, never followed.
+    void WalkDirectory(const std::string& RelPath, bool Counting, bool NoDescend,
+                       bool IsLink = false);
+    // The names of links carry a mark as their object.
     void ListDirectory(TStringList& Dirs, TStringList& Files, const std::string& Dir);
-    void SnapItem(const std::string& RelPath, bool IsDir);
+    void SnapItem(const std::string& RelPath, bool IsDir, bool IsLink = false);
 
     // Apply pass.
     void ApplyPass();
     void ApplySnapshotFile();
     // PathValid false: the item line's path leaves the start directory; reported, not loaded.
     void ApplyItem(const std::string& Path, bool IsDir, const TStringList& Lines, bool PathValid);
-    // Splits one gathered account line: false when it lacks a field, a permission string is not
-    // eight characters, or a placeholder "$n" has no value.
+    // Splits one gathered account line: false when it lacks a field, the account is empty or
+    // holds a NUL or ill-formed UTF-8, a permission string is not eight characters, or a
+    // placeholder "$n" has no value. Delete mode reads the account field only (Code 0).
     bool ParseAccountLine(const std::string& Line, bool IsDir, std::string& Account,
                           TRightsCode& Code) const;
+    // True when a name of Path below the start directory is a symbolic link.
+    bool ReachedThroughLink(const std::string& Path) const;
     // Every line parses and every account exists; run before the item's first change.
     bool CheckAccountLines(bool IsDir, const TStringList& Lines);
     bool ReplaceAccounts(bool IsDir, const TStringList& Lines);
