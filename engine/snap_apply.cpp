@@ -211,8 +211,7 @@ void TSnapThread::ApplyItem(const std::string& Path, bool IsDir, const TStringLi
 bool TSnapThread::ReachedThroughLink(const std::string& Path) const {
     // The start directory itself may be a link: only the names below it count.
     if (Path.size() <= BasePath.size() + 1) return false;
-    for (std::size_t end = Path.find('\\', BasePath.size() + 1);;
-         end = Path.find('\\', end + 1)) {
+    for (std::size_t end = Path.find('\\', BasePath.size() + 1);; end = Path.find('\\', end + 1)) {
         const DWORD attributes = GetFileAttributesA(Path.substr(0, end).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)

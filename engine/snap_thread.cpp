@@ -177,7 +177,8 @@ void TSnapThread::ListDirectory(TStringList& Dirs, TStringList& Files, const std
         const std::string name = data.cFileName;
         if (name == "." || name == "..") continue;
         if (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
-        TObject* mark = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? LinkMark() : nullptr;
+        TObject* mark =
+            (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? LinkMark() : nullptr;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             Dirs.AddObject(name, mark);
         } else {

@@ -136,8 +136,7 @@ HRESULT DispatchMap::Invoke(CObject* self, DISPID dispid, WORD flags, DISPPARAMS
         std::string text;
         if (SUCCEEDED(hr) && type == VT_BSTR && args[i].bstrVal != nullptr &&
             !winplat::StrictUtf16ToUtf8(
-                std::u16string_view(args[i].bstrVal, SysStringLen(args[i].bstrVal)),
-                text))
+                std::u16string_view(args[i].bstrVal, SysStringLen(args[i].bstrVal)), text))
             hr = DISP_E_TYPEMISMATCH;
         if (FAILED(hr)) {
             if (arg_err) *arg_err = position;

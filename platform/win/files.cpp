@@ -421,12 +421,9 @@ WINPLAT_EXTERN_C WINPLAT_API HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN3
     return FindFirst(pattern, data, false);
 }
 
-WINPLAT_EXTERN_C WINPLAT_API HANDLE WINAPI FindFirstFileExA(LPCSTR pattern,
-                                                            FINDEX_INFO_LEVELS info_level,
-                                                            LPVOID data,
-                                                            FINDEX_SEARCH_OPS search_op,
-                                                            LPVOID search_filter,
-                                                            DWORD additional_flags) {
+WINPLAT_EXTERN_C WINPLAT_API HANDLE WINAPI
+FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS info_level, LPVOID data,
+                 FINDEX_SEARCH_OPS search_op, LPVOID search_filter, DWORD additional_flags) {
     if ((info_level != FindExInfoStandard && info_level != FindExInfoBasic) ||
         search_op != FindExSearchNameMatch || search_filter != nullptr ||
         (additional_flags & ~FIND_FIRST_EX_EVERY_LINK) != 0) {

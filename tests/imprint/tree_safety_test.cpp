@@ -16,10 +16,10 @@ namespace workertest {
 namespace {
 
 constexpr DWORD kFileRead = 0x120089;
-constexpr DWORD kFileWriteData = 0x2;        // a deny of this alone: the listing shows nothing
-constexpr DWORD kGenericAll = 0x10000000;    // on the file-inherit entry of a directory
-constexpr BYTE kFileInherit = 9;             // object inherit, inherit only
-constexpr BYTE kDirEntry = 2;                // container inherit
+constexpr DWORD kFileWriteData = 0x2;      // a deny of this alone: the listing shows nothing
+constexpr DWORD kGenericAll = 0x10000000;  // on the file-inherit entry of a directory
+constexpr BYTE kFileInherit = 9;           // object inherit, inherit only
+constexpr BYTE kDirEntry = 2;              // container inherit
 constexpr BYTE kInheritAll = 3;
 const char* const kNoName = "S-1-5-21-7-7-7-4242";  // a SID no account has
 
@@ -55,8 +55,7 @@ class TreeSafety : public WorkerMachine {
     }
     ToolRun Imprint(const std::string& mode, const std::string& dir = "t:\\data",
                     const std::string& level = "errors") const {
-        return RunTool(
-            {Tool("imprint"), "/S", "t:\\snap.snp", "/D", dir, "/M", mode, "/T", level});
+        return RunTool({Tool("imprint"), "/S", "t:\\snap.snp", "/D", dir, "/M", mode, "/T", level});
     }
     // The stored descriptor of every file and directory of the drive, by path; links are names,
     // not objects, and have none of their own.
@@ -85,16 +84,16 @@ class TreeSafety : public WorkerMachine {
 // read or changed, in every mode; the start directory itself may be a link.
 TEST_F(TreeSafety, ImprintNeverActsThroughALink) {
     const std::string alice = "A|" + Account("alice");
-    Put({"I|6",
-         "F|\\flink", alice + "|-R------", "E|",                // a file outside
-         "D|\\dlink", alice + "|-R------|-R------", "E|",       // a folder outside
-         "F|\\dlink\\inner.txt", alice + "|-R------", "E|",     // through that folder
-         "F|\\DLINK\\Inner.txt", alice + "|-R------", "E|",     // in other letters
-         "F|\\dangling", alice + "|-R------", "E|",             // a link to nothing
+    Put({"I|6", "F|\\flink", alice + "|-R------", "E|",      // a file outside
+         "D|\\dlink", alice + "|-R------|-R------", "E|",    // a folder outside
+         "F|\\dlink\\inner.txt", alice + "|-R------", "E|",  // through that folder
+         "F|\\DLINK\\Inner.txt", alice + "|-R------", "E|",  // in other letters
+         "F|\\dangling", alice + "|-R------", "E|",          // a link to nothing
          "F|\\f.txt", alice + "|-R------", "E|"});
-    const std::string errors = "Error :t:\\data\\flink\r\nError :t:\\data\\dlink\r\n"
-                               "Error :t:\\data\\dlink\\inner.txt\r\n"
-                               "Error :t:\\data\\DLINK\\Inner.txt\r\nError :t:\\data\\dangling\r\n";
+    const std::string errors =
+        "Error :t:\\data\\flink\r\nError :t:\\data\\dlink\r\n"
+        "Error :t:\\data\\dlink\\inner.txt\r\n"
+        "Error :t:\\data\\DLINK\\Inner.txt\r\nError :t:\\data\\dangling\r\n";
     for (const char* mode : {"replace", "add", "delete"}) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(WriteDacl(Nt("Data\\f.txt"), {{0, 0, kFullControl, Sid("bob")}}), 0u);
@@ -130,10 +129,12 @@ TEST_F(TreeSafety, SnapshotCreateReportsEveryLinkAndFollowsNone) {
               "Error :T:\\Data\\dlink\r\nError :T:\\Data\\dangling\r\nError :T:\\Data\\flink\r\n"
               "Created snapshot for T:\\Data.\r\n3 files successfully processed out of 6.\r\n");
     const std::string bob = "A|" + Account("bob");
-    EXPECT_EQ(ReadFile("snap.snp"), "I|6\r\nD|\r\n" + bob + "|-------A|-------A\r\nE|\r\n"
-                                    "D|\\dlink\r\nD|\\Sub\r\n" + bob +
-                                        "|-------A|-------A\r\nE|\r\nF|\\dangling\r\nF|\\f.txt\r\n" +
-                                        bob + "|-------A\r\nE|\r\nF|\\flink\r\n");
+    EXPECT_EQ(ReadFile("snap.snp"),
+              "I|6\r\nD|\r\n" + bob +
+                  "|-------A|-------A\r\nE|\r\n"
+                  "D|\\dlink\r\nD|\\Sub\r\n" +
+                  bob + "|-------A|-------A\r\nE|\r\nF|\\dangling\r\nF|\\f.txt\r\n" + bob +
+                  "|-------A\r\nE|\r\nF|\\flink\r\n");
 }
 
 // Replace leaves exactly the snapshot's entries in the form the control writes, also where the
@@ -150,8 +151,8 @@ TEST_F(TreeSafety, ReplaceAndAddLeaveExactlyTheSnapshotsEntries) {
                                          {0, kDirEntry, kFullControl, kEveryone},
                                          {0, 0, kFileRead, carol},
                                          {0, kInheritAll, kFileRead, kNoName}};
-    Put({"I|2", "D|\\Sub", "A|Everyone|-------A|-------A", "E|", "F|\\f.txt",
-         "A|Everyone|-------A", "A|" + Account("bob") + "|-R------", "E|"});
+    Put({"I|2", "D|\\Sub", "A|Everyone|-------A|-------A", "E|", "F|\\f.txt", "A|Everyone|-------A",
+         "A|" + Account("bob") + "|-R------", "E|"});
     struct Case {
         const char* mode;
         std::vector<Ace> dir, file;
@@ -200,12 +201,12 @@ TEST_F(TreeSafety, ReplaceAndAddLeaveExactlyTheSnapshotsEntries) {
 TEST_F(TreeSafety, DeleteNeedsOnlyTheAccountField) {
     const std::string bob = Sid("bob"), carol = Sid("carol");
     MakeFile("Data/g.txt");
-    Put({"I|3",
-         "F|\\f.txt", "A|" + pc_ + "\\nobody|-R------", "A|" + Account("bob") + "|?", "E|",
-         "D|\\Sub", "A|$3|-R------|", "A|" + Account("carol") + "|x|y", "E|",
-         "F|\\g.txt", "A|" + Account("carol"), "E|"});
-    ASSERT_EQ(WriteDacl(Nt("Data\\f.txt"), {{0, 0, kFullControl, kEveryone}, {0, 0, kFileRead, bob}}),
-              0u);
+    Put({"I|3", "F|\\f.txt", "A|" + pc_ + "\\nobody|-R------", "A|" + Account("bob") + "|?", "E|",
+         "D|\\Sub", "A|$3|-R------|", "A|" + Account("carol") + "|x|y", "E|", "F|\\g.txt",
+         "A|" + Account("carol"), "E|"});
+    ASSERT_EQ(
+        WriteDacl(Nt("Data\\f.txt"), {{0, 0, kFullControl, kEveryone}, {0, 0, kFileRead, bob}}),
+        0u);
     ASSERT_EQ(WriteDacl(Nt("Data\\Sub"), {{0, kInheritAll, kFileRead, carol},
                                           {0, kInheritAll, kFullControl, kEveryone}}),
               0u);
@@ -218,8 +219,7 @@ TEST_F(TreeSafety, DeleteNeedsOnlyTheAccountField) {
     EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), (std::vector<Ace>{{0, 0, kFullControl, kEveryone}}));
     EXPECT_EQ(ReadDacl(Nt("Data\\Sub")),
               (std::vector<Ace>{{0, kInheritAll, kFullControl, kEveryone}}));
-    EXPECT_EQ(Changed(before, Descriptors()),
-              (std::vector<std::string>{"Data/Sub", "Data/f.txt"}));
+    EXPECT_EQ(Changed(before, Descriptors()), (std::vector<std::string>{"Data/Sub", "Data/f.txt"}));
 }
 
 // Text the control would read as another name fails its item, untouched: an account field
@@ -232,11 +232,10 @@ TEST_F(TreeSafety, NamesTheControlWouldReadAsOthersFailTheirItem) {
     ASSERT_EQ(WriteDacl(Nt("Data\\" + fffd), {{0, 0, kFullControl, Sid("bob")}}), 0u);
     ASSERT_EQ(WriteDacl(Nt("Data\\Sub\\" + fffd + "x"), {{0, 0, kFullControl, Sid("bob")}}), 0u);
     const std::string alice = "A|" + Account("alice");
-    Put({"I|4", "E|",
-         "F|\\\xFF", alice + "|-RW-----", "E|",
-         "D|\\Sub\\\xFFx", alice + "|-RW-----|-RW-----", "E|",
-         "F|\\f.txt", alice + std::string("\0junk", 5) + "|-RW-----", "E|",
-         "D|\\Sub", "A|" + Account("bob") + "|-R------|-R------", "E|", "E|"});
+    Put({"I|4", "E|", "F|\\\xFF", alice + "|-RW-----", "E|", "D|\\Sub\\\xFFx",
+         alice + "|-RW-----|-RW-----", "E|", "F|\\f.txt",
+         alice + std::string("\0junk", 5) + "|-RW-----", "E|", "D|\\Sub",
+         "A|" + Account("bob") + "|-R------|-R------", "E|", "E|"});
     const Ace alice_all{0, kInheritAll, kFullControl, Sid("alice")};
     const std::vector<Ace> bob_read = {{0, kFileInherit, 0x80000000, Sid("bob")},
                                        {0, kDirEntry, kFileRead, Sid("bob")}};
@@ -253,8 +252,8 @@ TEST_F(TreeSafety, NamesTheControlWouldReadAsOthersFailTheirItem) {
         ASSERT_EQ(WriteDacl(Nt("Data\\f.txt"), {{0, 0, kFullControl, Sid("alice")}}), 0u);
         const auto before = Descriptors();
         const ToolRun run = Imprint(std::get<0>(mode), "t:\\data", "status");
-        EXPECT_EQ(run.out, kHeader + "4\n\rDirectory   : t:\\data\n\rApply Mode  : " +
-                               std::get<0>(mode) +
+        EXPECT_EQ(run.out, kHeader +
+                               "4\n\rDirectory   : t:\\data\n\rApply Mode  : " + std::get<0>(mode) +
                                "\n\r\r\nError :t:\\data\\\xFF\r\nError :t:\\data\\Sub\\\xFFx\r\n" +
                                "Error :t:\\data\\f.txt\r\nApplied snapshot t:\\snap.snp\r\n" +
                                "1 files successfully processed out of 4.\r\n");
@@ -272,7 +271,8 @@ TEST_F(TreeSafety, TheHalvesOfADirectoryEntryStayApart) {
     ASSERT_EQ(WriteDacl(Nt("Data\\Sub"), unequal), 0u);
     const ToolRun create = RunTool({Tool("snapshot-create"), "T:\\snap.snp", "T:\\Data\\Sub"});
     EXPECT_EQ(create.exit_code, 0) << create.err;
-    EXPECT_EQ(ReadFile("snap.snp"), "I|1\r\nD|\r\nA|" + Account("alice") + "|-------A|-R------\r\nE|\r\n");
+    EXPECT_EQ(ReadFile("snap.snp"),
+              "I|1\r\nD|\r\nA|" + Account("alice") + "|-------A|-R------\r\nE|\r\n");
 
     ASSERT_EQ(WriteDacl(Nt("Data\\Sub"), {{0, kInheritAll, kFullControl, Sid("bob")}}), 0u);
     const ToolRun apply = Imprint("replace", "t:\\data\\sub");

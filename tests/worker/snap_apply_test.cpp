@@ -266,10 +266,10 @@ TEST_F(ApplyPass, BadItemsAreReportedAndNothingElseIsTouched) {
             EXPECT_EQ(collect.summary[1], "4 files successfully processed out of 10.");
         } else {
             EXPECT_EQ(collect.failed,
-                      (std::vector<std::string>{
-                          "T:\\Proj\\..\\outside", "T:\\Proj\\short", "T:\\Proj\\param",
-                          "T:\\Proj\\unknown", "T:\\Proj\\fields", "T:\\Proj\\file.txt",
-                          "T:\\Proj\\dir", "T:\\Proj\\ok\\"}));
+                      (std::vector<std::string>{"T:\\Proj\\..\\outside", "T:\\Proj\\short",
+                                                "T:\\Proj\\param", "T:\\Proj\\unknown",
+                                                "T:\\Proj\\fields", "T:\\Proj\\file.txt",
+                                                "T:\\Proj\\dir", "T:\\Proj\\ok\\"}));
             EXPECT_EQ(collect.summary[1], "1 files successfully processed out of 10.");
         }
         const std::vector<Ace> ok = ReadDacl(Nt("Proj\\ok"));

@@ -87,12 +87,9 @@ enum FINDEX_SEARCH_OPS { FindExSearchNameMatch = 0 };
 constexpr DWORD FIND_FIRST_EX_EVERY_LINK = 0x00010000;
 // FindFirstFileA with the options above; other levels, search operations, a filter or other
 // flags are ERROR_INVALID_PARAMETER. The handle goes on with FindNextFileA and FindClose.
-WINPLAT_EXTERN_C WINPLAT_API HANDLE WINAPI FindFirstFileExA(LPCSTR pattern,
-                                                            FINDEX_INFO_LEVELS info_level,
-                                                            LPVOID data,
-                                                            FINDEX_SEARCH_OPS search_op,
-                                                            LPVOID search_filter,
-                                                            DWORD additional_flags);
+WINPLAT_EXTERN_C WINPLAT_API HANDLE WINAPI
+FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS info_level, LPVOID data,
+                 FINDEX_SEARCH_OPS search_op, LPVOID search_filter, DWORD additional_flags);
 
 // ---- Changing files ----
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
