@@ -2,7 +2,9 @@
 // of the tree, entries written raw so that the listing cannot show them, names the control cannot
 // take. Every stored descriptor of the machine's drive, inside the tree and outside it, is read
 // before and after each run, so a test sees everything a run changed.
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,6 +26,19 @@ constexpr BYTE kInheritAll = 3;
 const char* const kNoName = "S-1-5-21-7-7-7-4242";  // a SID no account has
 
 const std::string kHeader = "Snapshot    : snap.snp\n\rFile Entries: ";
+
+// Sets or clears the immutable flag, which stops every change of the file, its attributes
+// included, even for root; false where the flag cannot be set here.
+bool SetImmutable(const std::string& linux_path, bool on) {
+    const int fd = open(linux_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+}
 
 class TreeSafety : public WorkerMachine {
   protected:
@@ -181,17 +196,13 @@ TEST_F(TreeSafety, ReplaceAndAddLeaveExactlyTheSnapshotsEntries) {
         EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), c.file);
 
         // Added again, the items end as they were; the directory, whose one account already
-        // holds what the write would store, is not written at all.
+        // holds what the write would store, is not written at all: it may even be immutable.
         const auto before = Descriptors();
-        struct stat dir_st {};
-        ASSERT_EQ(stat(Linux("Data/Sub").c_str(), &dir_st), 0);
-        usleep(20000);
-        EXPECT_EQ(Imprint("add").out, "");
+        if (!SetImmutable(Linux("Data/Sub"), true)) GTEST_SKIP() << "no immutable files here";
+        const ToolRun again = Imprint("add");
+        ASSERT_TRUE(SetImmutable(Linux("Data/Sub"), false));
+        EXPECT_EQ(again.out, "");
         EXPECT_EQ(Changed(before, Descriptors()), std::vector<std::string>{});
-        struct stat dir_again {};
-        ASSERT_EQ(stat(Linux("Data/Sub").c_str(), &dir_again), 0);
-        EXPECT_EQ(dir_again.st_ctim.tv_sec, dir_st.st_ctim.tv_sec) << "rewritten";
-        EXPECT_EQ(dir_again.st_ctim.tv_nsec, dir_st.st_ctim.tv_nsec) << "rewritten";
     }
 }
 
