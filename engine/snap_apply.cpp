@@ -7,6 +7,7 @@
 #include "engine/misc_utils.h"
 #include "engine/snap_thread.h"
 #include "engine/snapshot.h"
+#include "replace_result.h"
 #include "rtl/sysutils.h"
 #include "win/files.h"
 #include "win/kernel.h"
@@ -29,18 +30,26 @@ bool IsPlaceholder(const std::string& account) {
     return true;
 }
 
-// An account that the control can give entries to: it exists and is no domain, no deleted
-// account and nothing the directory cannot name.
-bool AccountResolves(const std::string& account) {
+// The SID of an account that the control can give entries to: it exists and is no domain, no
+// deleted account and nothing the directory cannot name. Empty for any other.
+std::vector<BYTE> ResolveAccount(const std::string& account) {
     BYTE sid[SECURITY_MAX_SID_SIZE];
     DWORD sid_size = sizeof sid;
     char domain[256];
     DWORD domain_size = sizeof domain;
     SID_NAME_USE use = SidTypeUnknown;
     if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sid_size, domain, &domain_size, &use))
-        return false;
-    return use != SidTypeDomain && use != SidTypeDeletedAccount && use != SidTypeInvalid &&
-           use != SidTypeUnknown;
+        return {};
+    if (use == SidTypeDomain || use == SidTypeDeletedAccount || use == SidTypeInvalid ||
+        use == SidTypeUnknown)
+        return {};
+    return std::vector<BYTE>(sid, sid + GetLengthSid(sid));
+}
+
+// The bytes of a list as stored: its header gives its size.
+bool SameAcl(PACL stored, const std::vector<BYTE>& acl) {
+    return stored != nullptr && stored->AclSize == acl.size() &&
+           std::memcmp(stored, acl.data(), acl.size()) == 0;
 }
 
 bool SameAccountName(const std::string& a, const std::string& b) {
@@ -259,23 +268,40 @@ bool TSnapThread::CheckAccountLines(bool IsDir, const TStringList& Lines) {
         TRightsCode code = 0;
         if (!ParseAccountLine(Lines.Strings(i), IsDir, account, code)) return false;
         if (Mode == 3) continue;  // an account that does not resolve has no entry to remove
-        auto [it, inserted] = resolved_.try_emplace(UpperCase(account), false);
-        if (inserted) it->second = AccountResolves(account);
-        if (!it->second) return false;
+        auto [it, inserted] = resolved_.try_emplace(UpperCase(account));
+        if (inserted) it->second = ResolveAccount(account);
+        if (it->second.empty()) return false;
     }
     return true;
 }
 
 bool TSnapThread::ReplaceAccounts(bool IsDir, const TStringList& Lines) {
-    // No shortcut for an item whose listing already matches the snapshot: the listing does not
-    // show everything stored, and the replace must leave exactly the snapshot's entries. A write
-    // of the very bytes stored costs no write (SetNamedSecurityInfoA leaves them as they are).
     // The item's list as it was, to put back when a step below fails: a replace that stopped
     // halfway would leave the item with fewer rights than either the old list or the snapshot.
     SavedDacl saved;
     if (GetNamedSecurityInfoA(item_path_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
                               nullptr, nullptr, &saved.dacl, nullptr, &saved.sd) != ERROR_SUCCESS)
         return false;
+    // An item that already holds, byte for byte, the list the replace would leave needs none of
+    // its steps. The listing cannot tell (it does not show everything stored); the bytes can.
+    // The list is still written: an item that holds no descriptor of its own takes it, and one
+    // that does is left alone by SetNamedSecurityInfoA, since nothing would change.
+    std::vector<ReplaceEntry> entries;
+    for (int i = 0; i < Lines.Count(); ++i) {
+        std::string account;
+        TRightsCode code = 0;
+        if (!ParseAccountLine(Lines.Strings(i), IsDir, account, code)) return false;
+        const auto it = resolved_.find(UpperCase(account));
+        if (it == resolved_.end() || it->second.empty()) return false;
+        entries.push_back({it->second, code});
+    }
+    std::vector<BYTE> result;
+    if (ReplaceResultAcl(IsDir, entries, result) && SameAcl(saved.dacl, result)) {
+        std::string path = item_path_;
+        return SetNamedSecurityInfoA(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                     nullptr, nullptr, reinterpret_cast<PACL>(result.data()),
+                                     nullptr) == ERROR_SUCCESS;
+    }
     auto restore = [&] {
         std::string path = item_path_;
         SetNamedSecurityInfoA(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,

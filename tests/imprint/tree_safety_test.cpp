@@ -206,6 +206,31 @@ TEST_F(TreeSafety, ReplaceAndAddLeaveExactlyTheSnapshotsEntries) {
     }
 }
 
+// An item that already holds, byte for byte, what a replace would leave is not written at all
+// (it may even be immutable); one that holds no descriptor of its own but inherits that very list
+// is given it, as any replace gives its items theirs.
+TEST_F(TreeSafety, AReplaceOfWhatIsAlreadyThereWritesNothing) {
+    const std::string bob = Sid("bob");
+    MakeFile("Data/inherits.txt");
+    Put({"I|3", "D|\\Sub", "A|" + Account("bob") + "|-------A|-R------", "E|", "F|\\f.txt",
+         "A|" + Account("bob") + "|-------A", "E|", "F|\\inherits.txt",
+         "A|" + Account("bob") + "|-------A", "E|"});
+    ASSERT_EQ(WriteDacl(Nt("Data\\Sub"),
+                        {{0, kFileInherit, kGenericAll, bob}, {0, kDirEntry, kFileRead, bob}}),
+              0u);
+    ASSERT_EQ(StoredDescriptor(Linux("Data/inherits.txt")), "");
+    const auto before = Descriptors();
+    if (!SetImmutable(Linux("Data/Sub"), true)) GTEST_SKIP() << "no immutable files here";
+    const bool immutable = SetImmutable(Linux("Data/f.txt"), true);
+    const ToolRun run = Imprint("replace");
+    SetImmutable(Linux("Data/Sub"), false);
+    SetImmutable(Linux("Data/f.txt"), false);
+    ASSERT_TRUE(immutable);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Changed(before, Descriptors()), std::vector<std::string>{"Data/inherits.txt"});
+    EXPECT_EQ(ReadDacl(Nt("Data\\inherits.txt")), (std::vector<Ace>{{0, 0, kFullControl, bob}}));
+}
+
 // Delete needs the account field only: an account that does not resolve is on no item and
 // changes nothing, and the item succeeds once its other accounts are gone. A line without its
 // permission field still fails the item, untouched.

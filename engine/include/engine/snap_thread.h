@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/acl_lib_tlb.h"
 #include "engine/engine_api.h"
@@ -127,7 +128,8 @@ class ENGINE_API TSnapThread final : public TThread {
 
     std::exception_ptr failure_;
     std::string item_path_;  // apply: the full path of the item being changed
-    std::unordered_map<std::string, bool> resolved_;  // account name -> exists, for this pass
+    // Account name (upper case) -> its SID, empty when it does not resolve; for this pass.
+    std::unordered_map<std::string, std::vector<std::uint8_t>> resolved_;
 };
 
 // The holder of one operation: the Cancel handler and the termination handler point here.
