@@ -4,10 +4,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "apply_result.h"
 #include "engine/misc_utils.h"
 #include "engine/snap_thread.h"
 #include "engine/snapshot.h"
-#include "replace_result.h"
 #include "rtl/sysutils.h"
 #include "win/files.h"
 #include "win/kernel.h"
@@ -284,24 +284,8 @@ bool TSnapThread::ReplaceAccounts(bool IsDir, const TStringList& Lines) {
         return false;
     // An item that already holds, byte for byte, the list the replace would leave needs none of
     // its steps. The listing cannot tell (it does not show everything stored); the bytes can.
-    // The list is still written: an item that holds no descriptor of its own takes it, and one
-    // that does is left alone by SetNamedSecurityInfoA, since nothing would change.
-    std::vector<ReplaceEntry> entries;
-    for (int i = 0; i < Lines.Count(); ++i) {
-        std::string account;
-        TRightsCode code = 0;
-        if (!ParseAccountLine(Lines.Strings(i), IsDir, account, code)) return false;
-        const auto it = resolved_.find(UpperCase(account));
-        if (it == resolved_.end() || it->second.empty()) return false;
-        entries.push_back({it->second, code});
-    }
-    std::vector<BYTE> result;
-    if (ReplaceResultAcl(IsDir, entries, result) && SameAcl(saved.dacl, result)) {
-        std::string path = item_path_;
-        return SetNamedSecurityInfoA(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                     nullptr, nullptr, reinterpret_cast<PACL>(result.data()),
-                                     nullptr) == ERROR_SUCCESS;
-    }
+    bool done = false;
+    if (AlreadyHoldsResult(IsDir, Lines, nullptr, saved.dacl, done)) return done;
     auto restore = [&] {
         std::string path = item_path_;
         SetNamedSecurityInfoA(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
@@ -338,7 +322,42 @@ bool TSnapThread::ReplaceAccounts(bool IsDir, const TStringList& Lines) {
     return true;
 }
 
+bool TSnapThread::AlreadyHoldsResult(bool IsDir, const TStringList& Lines, const ACL* start,
+                                     PACL stored, bool& written) {
+    std::vector<ApplyEntry> entries;
+    for (int i = 0; i < Lines.Count(); ++i) {
+        std::string account;
+        TRightsCode code = 0;
+        if (!ParseAccountLine(Lines.Strings(i), IsDir, account, code)) return false;
+        const auto it = resolved_.find(UpperCase(account));
+        if (it == resolved_.end() || it->second.empty()) return false;
+        entries.push_back({it->second, code});
+    }
+    std::vector<BYTE> result;
+    if (!ResultAcl(IsDir, start, entries, result) || !SameAcl(stored, result)) return false;
+    // The list is still written: an item that holds no descriptor of its own (it inherits this
+    // very list) takes it, as the apply's own writes would give it; one that does is left alone
+    // by SetNamedSecurityInfoA, since nothing would change.
+    std::string path = item_path_;
+    written = SetNamedSecurityInfoA(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, reinterpret_cast<PACL>(result.data()),
+                                    nullptr) == ERROR_SUCCESS;
+    return true;
+}
+
 bool TSnapThread::MergeAccounts(bool IsDir, const TStringList& Lines) {
+    if (Mode == 2) {
+        // Each account the snapshot names is written in turn, moving it to its place in the
+        // list; an item that would end exactly as it is needs none of those writes.
+        SavedDacl stored;
+        bool done = false;
+        if (GetNamedSecurityInfoA(item_path_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, &stored.dacl, nullptr,
+                                  &stored.sd) == ERROR_SUCCESS &&
+            stored.dacl != nullptr &&
+            AlreadyHoldsResult(IsDir, Lines, stored.dacl, stored.dacl, done))
+            return done;
+    }
     for (int i = 0; i < Lines.Count(); ++i) {
         std::string account;
         TRightsCode code = 0;

@@ -195,12 +195,16 @@ TEST_F(TreeSafety, ReplaceAndAddLeaveExactlyTheSnapshotsEntries) {
         EXPECT_EQ(ReadDacl(Nt("Data\\Sub")), c.dir);
         EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), c.file);
 
-        // Added again, the items end as they were; the directory, whose one account already
-        // holds what the write would store, is not written at all: it may even be immutable.
+        // Added again, the items would end exactly as they are: nothing is written at all, so
+        // they may even be immutable (the file's accounts would each move to the end of its list
+        // and back, which is no change).
         const auto before = Descriptors();
         if (!SetImmutable(Linux("Data/Sub"), true)) GTEST_SKIP() << "no immutable files here";
+        const bool immutable = SetImmutable(Linux("Data/f.txt"), true);
         const ToolRun again = Imprint("add");
         ASSERT_TRUE(SetImmutable(Linux("Data/Sub"), false));
+        ASSERT_TRUE(SetImmutable(Linux("Data/f.txt"), false));
+        ASSERT_TRUE(immutable);
         EXPECT_EQ(again.out, "");
         EXPECT_EQ(Changed(before, Descriptors()), std::vector<std::string>{});
     }

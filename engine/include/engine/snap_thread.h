@@ -36,6 +36,7 @@
 #include "rtl/string_list.h"
 #include "rtl/text_file.h"
 #include "rtl/thread.h"
+#include "win/security.h"
 
 // A snapshot operation asked for something it cannot do (an apply mode other than 1 to 3, a
 // windowed operation without a window).
@@ -123,6 +124,11 @@ class ENGINE_API TSnapThread final : public TThread {
     bool ReachedThroughLink(const std::string& Path) const;
     // Every line parses and every account exists; run before the item's first change.
     bool CheckAccountLines(bool IsDir, const TStringList& Lines);
+    // True when the item's stored list `stored` already is, byte for byte, what the item's
+    // account lines would leave when written to `start` (nullptr: an emptied list); the list is
+    // then written once, which stores nothing new, and `written` says whether that succeeded.
+    bool AlreadyHoldsResult(bool IsDir, const TStringList& Lines, const ACL* start, ACL* stored,
+                            bool& written);
     bool ReplaceAccounts(bool IsDir, const TStringList& Lines);
     bool MergeAccounts(bool IsDir, const TStringList& Lines);
 
