@@ -36,6 +36,12 @@ std::string FromCurrentDirectory(std::string path) {
     return full;
 }
 
+// Marks the names ListDirectory lists that are symbolic links.
+TObject* LinkMark() {
+    static TObject mark;
+    return &mark;
+}
+
 std::string MessageOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -134,57 +140,73 @@ void TSnapThread::CreatePass() {
     WalkDirectory("", false, false);
 }
 
-void TSnapThread::WalkDirectory(const std::string& RelPath, bool Counting, bool NoDescend) {
+void TSnapThread::WalkDirectory(const std::string& RelPath, bool Counting, bool NoDescend,
+                                bool IsLink) {
     const std::string Full = ItemPath(RelPath);
     if (Counting) {
         ++Total;
         SetCurrentItem(Full);
     } else {
-        SnapItem(RelPath, true);
+        SnapItem(RelPath, true, IsLink);
     }
-    if (NoDescend) return;
+    // A link is no part of the tree: what lies behind it is neither counted nor written.
+    if (NoDescend || IsLink) return;
     TStringList Dirs;
     TStringList Files;
     ListDirectory(Dirs, Files, Full);
     for (int i = 0; i < Dirs.Count(); ++i) {
-        WalkDirectory(RelPath + "\\" + Dirs.Strings(i), Counting, !Recurse);
+        WalkDirectory(RelPath + "\\" + Dirs.Strings(i), Counting, !Recurse,
+                      Dirs.Objects(i) == LinkMark());
     }
     if (Counting) {
         Total += Files.Count();
     } else {
-        for (int i = 0; i < Files.Count(); ++i) SnapItem(RelPath + "\\" + Files.Strings(i), false);
+        for (int i = 0; i < Files.Count(); ++i)
+            SnapItem(RelPath + "\\" + Files.Strings(i), false, Files.Objects(i) == LinkMark());
     }
 }
 
 void TSnapThread::ListDirectory(TStringList& Dirs, TStringList& Files, const std::string& Dir) {
     const std::string pattern = Dir + (!Dir.empty() && IsSeparator(Dir.back()) ? "*.*" : "\\*.*");
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    // Every link is listed, so that each one can be reported; none is followed.
+    HANDLE find = FindFirstFileExA(pattern.c_str(), FindExInfoStandard, &data,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_EVERY_LINK);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
         const std::string name = data.cFileName;
         if (name == "." || name == "..") continue;
         if (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
+        TObject* mark =
+            (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? LinkMark() : nullptr;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            Dirs.Add(name);
+            Dirs.AddObject(name, mark);
         } else {
-            Files.Add(name);
+            Files.AddObject(name, mark);
         }
     } while (FindNextFileA(find, &data));
     FindClose(find);
 }
 
-void TSnapThread::SnapItem(const std::string& RelPath, bool IsDir) {
+void TSnapThread::SnapItem(const std::string& RelPath, bool IsDir, bool IsLink) {
     const std::string Full = ItemPath(RelPath);
     if (Terminated()) return;
     ++Processed;
     SetCurrentItem(Full);
     SnapText->WriteLn((IsDir ? "D|" : "F|") + RelPath);
+    // A link's entries would be those of whatever it points to, inside the tree or not: it
+    // keeps its item line only, like an item that fails to load, and is reported.
+    if (IsLink) {
+        ReportError(Full);
+        return;
+    }
     // The entry lines are gathered first: an item whose entries cannot all be read keeps its item
     // line only, which the apply pass never applies.
     std::string entries;
     try {
-        AccessList->SetPathName(winplat::Utf8ToUtf16(Full), IsDir);
+        std::u16string path;
+        if (!winplat::StrictUtf8ToUtf16(Full, path)) throw ESnapThreadError("Not well-formed.");
+        AccessList->SetPathName(path, IsDir);
         const int count = AccessList->Count();
         for (int i = 0; i < count; ++i) {
             const auto index = static_cast<std::int16_t>(i);
@@ -196,7 +218,9 @@ void TSnapThread::SnapItem(const std::string& RelPath, bool IsDir) {
                 CodeToLetters(static_cast<TPermCode>(rights >> 16), dir);
                 letters += "|" + dir;
             }
-            std::string name = winplat::Utf16ToUtf8(AccessList->GetNames(index));
+            std::string name;
+            if (!winplat::StrictUtf16ToUtf8(AccessList->GetNames(index), name))
+                throw ESnapThreadError("Not well-formed.");
             name.resize(winplat::AnsiPrefixLength(name, 255));
             entries += "A|" + name + "|" + letters + "\r\n";
         }

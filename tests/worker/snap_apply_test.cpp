@@ -184,7 +184,9 @@ TEST(ItemPaths, StayBelowTheStartDirectory) {
         EXPECT_TRUE(IsValidItemPath(ok)) << ok;
     for (const char* bad :
          {"a", "\\", "\\a\\", "\\\\srv", "\\.", "\\..", "\\a\\..\\..\\b", "\\a/../..",
-          "\\c:x", "\\a*", "\\a?", "\\a\"b", "\\a<b", "\\a>b", "\\a|b", "\\a\x01", "\\a\x7F"})
+          "\\c:x", "\\a*", "\\a?", "\\a\"b", "\\a<b", "\\a>b", "\\a|b", "\\a\x01", "\\a\x7F",
+          // Not well-formed UTF-8: a lone byte, a cut sequence, an overlong "/", a surrogate.
+          "\\\xFF", "\\Sub\\\xFFx", "\\caf\xC3", "\\a\xC0\xAF", "\\\xED\xA0\x80"})
         EXPECT_FALSE(IsValidItemPath(bad)) << bad;
 }
 
@@ -213,6 +215,8 @@ TEST_F(ApplyPass, RelativePathsAreTakenFromTheCurrentDirectory) {
 }
 
 // Every bad item is reported and left exactly as it was, in every mode; the good one is applied.
+// Delete mode reads only the account field: permission strings, a placeholder without a value
+// and an account that does not resolve change nothing there, and those items succeed.
 TEST_F(ApplyPass, BadItemsAreReportedAndNothingElseIsTouched) {
     MakeDir("outside");
     ASSERT_EQ(WriteDacl(Nt("outside"), {{0, kInheritAll, kFullControl, kEveryone}}), 0u);
@@ -254,11 +258,20 @@ TEST_F(ApplyPass, BadItemsAreReportedAndNothingElseIsTouched) {
 
         for (const auto& path : untouched)
             EXPECT_EQ(StoredDescriptor(Linux(path)), before[path]) << path;
-        EXPECT_EQ(collect.failed, (std::vector<std::string>{
-                                      "T:\\Proj\\..\\outside", "T:\\Proj\\short", "T:\\Proj\\param",
-                                      "T:\\Proj\\unknown", "T:\\Proj\\fields", "T:\\Proj\\file.txt",
-                                      "T:\\Proj\\dir", "T:\\Proj\\ok\\"}));
-        EXPECT_EQ(collect.summary[1], "1 files successfully processed out of 10.");
+        if (mode == 3) {
+            EXPECT_EQ(collect.failed,
+                      (std::vector<std::string>{"T:\\Proj\\..\\outside", "T:\\Proj\\fields",
+                                                "T:\\Proj\\file.txt", "T:\\Proj\\dir",
+                                                "T:\\Proj\\ok\\"}));
+            EXPECT_EQ(collect.summary[1], "4 files successfully processed out of 10.");
+        } else {
+            EXPECT_EQ(collect.failed,
+                      (std::vector<std::string>{"T:\\Proj\\..\\outside", "T:\\Proj\\short",
+                                                "T:\\Proj\\param", "T:\\Proj\\unknown",
+                                                "T:\\Proj\\fields", "T:\\Proj\\file.txt",
+                                                "T:\\Proj\\dir", "T:\\Proj\\ok\\"}));
+            EXPECT_EQ(collect.summary[1], "1 files successfully processed out of 10.");
+        }
         const std::vector<Ace> ok = ReadDacl(Nt("Proj\\ok"));
         if (mode == 3) {
             EXPECT_EQ(ok, (std::vector<Ace>{{0, kInheritAll, kFullControl, Sid("bob")}}));
