@@ -251,8 +251,8 @@ TEST_F(CreatePass, APassThatFailsKeepsTheOldSnapshot) {
     EXPECT_EQ(Snap(), "old");
     EXPECT_EQ(SnapFolder(), std::vector<std::string>{"snap.snp"});
     EXPECT_EQ(rec.failed, std::vector<std::string>{"There is not enough space on the disk."});
-    EXPECT_EQ(rec.summary, (std::vector<std::string>{"Created snapshot for T:\\.",
-                                                     "1 files successfully processed out of 7."}));
+    EXPECT_EQ(rec.summary, (std::vector<std::string>{"Could not create snapshot for T:\\.",
+                                                     "S:\\snap.snp was not written."}));
 }
 
 TEST_F(CreatePass, ASnapshotThatCannotBeWrittenEndsThePassAndIsReported) {
@@ -262,7 +262,8 @@ TEST_F(CreatePass, ASnapshotThatCannotBeWrittenEndsThePassAndIsReported) {
     ASSERT_EQ(rec.failed.size(), 1u);
     EXPECT_NE(rec.failed[0].find("S:\\no such folder\\snap.snp"), std::string::npos)
         << rec.failed[0];
-    EXPECT_EQ(rec.summary[0], "Created snapshot for T:\\.");
+    EXPECT_EQ(rec.summary, (std::vector<std::string>{"Could not create snapshot for T:\\.",
+                                                     "S:\\no such folder\\snap.snp was not written."}));
     EXPECT_TRUE(SnapFolder().empty());
 }
 
