@@ -4,9 +4,11 @@
 #include <climits>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "engine/snap_thread.h"
 #include "rtl/sysutils.h"
+#include "rtl/thread.h"
 #include "win/files.h"
 #include "worker_fixture.h"
 
@@ -19,8 +21,9 @@ class Collect final : public TSnapReporter {
     bool Console() const override { return true; }
     void ShowCreateStart() override {}
     void ShowProcessStart(std::uint8_t, std::int32_t) override {}
-    void UpdateProgress(const std::string& item, std::int32_t, std::int32_t) override {
+    void UpdateProgress(const std::string& item, std::int32_t processed, std::int32_t) override {
         progress.push_back(item);
+        if (on_progress) on_progress(processed);
     }
     void ShowFailedItem(const std::string& text) override { failed.push_back(text); }
     void ShowInvalidFormat() override { invalid = true; }
@@ -28,7 +31,38 @@ class Collect final : public TSnapReporter {
         summary = {first, second};
     }
     std::vector<std::string> progress, failed, summary;
+    std::function<void(int)> on_progress;
     bool invalid = false;
+};
+
+// A window's reporter: RunModal serves the worker's synchronised calls as the progress window's
+// loop does, and Cancel is its Cancel button.
+class Windowed final : public TSnapReporter {
+  public:
+    bool Console() const override { return false; }
+    void ShowCreateStart() override {}
+    void ShowProcessStart(std::uint8_t, std::int32_t) override {}
+    void UpdateProgress(const std::string& item, std::int32_t processed, std::int32_t) override {
+        progress.push_back(item);
+        if (on_progress) on_progress(processed);
+    }
+    void ShowFailedItem(const std::string& text) override { failed.push_back(text); }
+    void ShowInvalidFormat() override {}
+    void ShowSummary(const std::string& first, const std::string& second) override {
+        summary = {first, second};
+    }
+    void RunModal(const std::function<void()>& cancel) override {
+        cancel_ = cancel;
+        while (summary.empty()) {
+            if (!CheckSynchronize()) std::this_thread::yield();
+        }
+    }
+    void Cancel() { cancel_(); }
+    std::vector<std::string> progress, failed, summary;
+    std::function<void(int)> on_progress;
+
+  private:
+    std::function<void()> cancel_;
 };
 
 // Masks the control writes, as NT defines them.
@@ -120,6 +154,57 @@ TEST_F(ApplyPass, ReplaceAddAndDeleteChangeTheStoredDescriptors) {
                                             "2 files successfully processed out of 2."}));
         EXPECT_EQ(collect.progress, (std::vector<std::string>{"T:\\Proj", "T:\\Proj\\f.txt"}));
     }
+}
+
+// Cancel, in the window or for a console pass (as Imprint's signals do), stops the pass at the
+// next item: the item being changed is finished, the later ones are left as they were, and the
+// summary counts the items done.
+TEST_F(ApplyPass, ACancelledPassFinishesTheItemInProgressAndLeavesTheRest) {
+    std::vector<std::string> lines = {"I|6"};
+    for (int i = 0; i < 6; ++i) {
+        lines.insert(lines.end(), {"F|\\n" + std::to_string(i) + ".txt",
+                                   "A|" + Account("alice") + "|-R------",
+                                   "A|" + Account("carol") + "|-RW-----", "E|"});
+    }
+    WriteSnapshot(lines);
+    const std::vector<Ace> applied = {{0, 0, kFileRead, Sid("alice")},
+                                      {0, 0, kFileReadWrite, Sid("carol")}};
+    for (const bool window : {true, false}) {
+        SCOPED_TRACE(window ? "window" : "console");
+        for (int i = 0; i < 6; ++i) {
+            MakeFile("Proj/n" + std::to_string(i) + ".txt", "x");
+            ASSERT_EQ(WriteDacl(Nt("Proj\\n" + std::to_string(i) + ".txt"), FileDacl()), 0u);
+        }
+        Windowed windowed;
+        Collect console;
+        windowed.on_progress = [&](int processed) {
+            if (processed == 3) windowed.Cancel();
+        };
+        console.on_progress = [](int processed) {
+            if (processed == 3) CancelSnapshotPass();
+        };
+        TAccessList acl;
+        TSnapReporter& reporter =
+            window ? static_cast<TSnapReporter&>(windowed) : static_cast<TSnapReporter&>(console);
+        EXPECT_TRUE(StartSnapshotApply("T:\\snap.snp", "T:\\Proj", 1, acl, nullptr, false,
+                                       &reporter));
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(ReadDacl(Nt("Proj\\n" + std::to_string(i) + ".txt")),
+                      i < 3 ? applied : FileDacl());
+        }
+        const auto& progress = window ? windowed.progress : console.progress;
+        const auto& summary = window ? windowed.summary : console.summary;
+        EXPECT_EQ(progress, (std::vector<std::string>{"T:\\Proj\\n0.txt", "T:\\Proj\\n1.txt",
+                                                      "T:\\Proj\\n2.txt"}));
+        EXPECT_EQ(summary, (std::vector<std::string>{"Applied snapshot T:\\snap.snp",
+                                                     "3 files successfully processed out of 6."}));
+    }
+    // Once no pass runs, a cancel has nothing to stop.
+    CancelSnapshotPass();
+    Collect after;
+    EXPECT_TRUE(ApplyReporting(1, after));
+    EXPECT_EQ(after.summary[1], "6 files successfully processed out of 6.");
 }
 
 TEST_F(ApplyPass, PlaceholdersTakeTheParameterValues) {
