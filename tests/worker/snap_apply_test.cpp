@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/snap_thread.h"
+#include "machine/accounts.h"
 #include "rtl/sysutils.h"
 #include "rtl/thread.h"
 #include "win/files.h"
@@ -371,6 +372,51 @@ TEST_F(ApplyPass, AReplaceThatFailsPartwayRestoresTheItem) {
     EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), FileDacl());
     EXPECT_EQ(StoredDescriptor(Linux("Proj/f.txt")), stored);
     EXPECT_EQ(collect.summary[1], "0 files successfully processed out of 1.");
+}
+
+// A load that reads the object but cannot name one of its entries (here an account whose name is
+// longer than a lookup holds) fails with 1005, and the item goes on with what the control holds,
+// which is nothing: an add is written and reported, since the control cannot read the result
+// back; a delete of an account not found changes nothing and succeeds; a replace cannot read back
+// what it wrote and puts the item back.
+TEST_F(ApplyPass, ALoadThatCannotNameAnEntryGoesOnWithWhatTheControlHolds) {
+    machine::User user;
+    user.name = std::string(256, 'n');
+    machine::User made;
+    const machine::Computer local = machine::LocalComputer();
+    ASSERT_EQ(machine::AddUser(machine::AccountRealm(local), user, std::nullopt, &made),
+              machine::Status::ok);
+    const std::string unnamed = local.sid + "-" + std::to_string(made.rid);
+    const std::vector<Ace> before = {{0, 0, kFullControl, kEveryone},
+                                     {0, 0, kFileRead, unnamed}};
+    struct Case {
+        std::uint8_t mode;
+        std::vector<Ace> after;
+        bool succeeds;
+    };
+    const std::vector<Case> cases = {
+        {1, before, false},
+        {2, {{0, 0, kFullControl, kEveryone}, {0, 0, kFileRead, unnamed},
+             {0, 0, kFileReadWrite, Sid("carol")}}, false},
+        {3, before, true},
+    };
+    WriteSnapshot({"I|1", "F|\\f.txt", "A|" + Account("carol") + "|-RW-----", "E|"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        ASSERT_EQ(WriteDacl(Nt("Proj\\f.txt"), before), 0u);
+        const std::string stored = StoredDescriptor(Linux("Proj/f.txt"));
+        Collect collect;
+        EXPECT_TRUE(ApplyReporting(c.mode, collect));
+        EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), c.after);
+        if (c.after == before) {
+            EXPECT_EQ(StoredDescriptor(Linux("Proj/f.txt")), stored);
+        }
+        EXPECT_EQ(collect.failed,
+                  c.succeeds ? std::vector<std::string>{}
+                             : std::vector<std::string>{"T:\\Proj\\f.txt"});
+        EXPECT_EQ(collect.summary[1], std::string(c.succeeds ? "1" : "0") +
+                                          " files successfully processed out of 1.");
+    }
 }
 
 TEST_F(ApplyPass, AnInvalidHeaderAppliesNothingAndCountsNothing) {
