@@ -11,6 +11,7 @@
 #include "rtl/sysutils.h"
 #include "rtl/thread.h"
 #include "win/files.h"
+#include "win/registry.h"
 #include "worker_fixture.h"
 
 namespace workertest {
@@ -417,6 +418,52 @@ TEST_F(ApplyPass, ALoadThatCannotNameAnEntryGoesOnWithWhatTheControlHolds) {
         EXPECT_EQ(collect.summary[1], std::string(c.succeeds ? "1" : "0") +
                                           " files successfully processed out of 1.");
     }
+}
+
+// The replace's removal loop with a control whose DeleteItem fails to decode the object again
+// (1005), which the real control cannot be made to do: when the entry went all the same, the
+// loop reads Count anew and the replace completes; when Count does not fall, the loop gives up
+// instead of running for ever, and the item is put back and reported.
+TEST_F(ApplyPass, TheRemovalLoopToleratesADecodeFailureAndEndsWhenNothingIsRemoved) {
+    const std::string module = BRACKWELL_DECODE_FAULT_ACL;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT,
+                              "CLSID\\{4A9E04B8-F1E3-11D0-B4B6-00004B405107}\\InprocServer32", 0,
+                              nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
+                             static_cast<DWORD>(module.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    setenv("BRACKWELL_REAL_ACL", Tool("ACL.OCX").c_str(), 1);
+    WriteSnapshot({"I|1", "F|\\f.txt", "A|" + Account("alice") + "|-R------", "E|"});
+    struct Case {
+        const char* fault;
+        std::vector<Ace> after;
+        std::vector<std::string> failed;
+    };
+    const std::vector<Case> cases = {
+        {"removes", {{0, 0, kFileRead, Sid("alice")}}, {}},
+        {"stuck", FileDacl(), {"T:\\Proj\\f.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        setenv("BRACKWELL_DELETE_FAULT", c.fault, 1);
+        ASSERT_EQ(WriteDacl(Nt("Proj\\f.txt"), FileDacl()), 0u);
+        const std::string stored = StoredDescriptor(Linux("Proj/f.txt"));
+        Collect collect;
+        EXPECT_TRUE(ApplyReporting(1, collect));
+        EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), c.after);
+        if (!c.failed.empty()) {
+            EXPECT_EQ(StoredDescriptor(Linux("Proj/f.txt")), stored);
+        }
+        EXPECT_EQ(collect.failed, c.failed);
+        EXPECT_EQ(collect.summary[1], std::to_string(1 - c.failed.size()) +
+                                          " files successfully processed out of 1.");
+    }
+    unsetenv("BRACKWELL_DELETE_FAULT");
+    unsetenv("BRACKWELL_REAL_ACL");
 }
 
 TEST_F(ApplyPass, AnInvalidHeaderAppliesNothingAndCountsNothing) {
