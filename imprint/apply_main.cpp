@@ -61,7 +61,8 @@ bool SameFile(const std::string& a, const std::string& b) {
     const winplat::NtPathResolution ra = winplat::ResolveNtPath(a);
     const winplat::NtPathResolution rb = winplat::ResolveNtPath(b);
     if (ra.linux_path.empty() || rb.linux_path.empty()) return false;
-    struct stat sa {}, sb {};
+    struct stat sa {};
+    struct stat sb {};
     if (stat(ra.linux_path.c_str(), &sa) == 0 && stat(rb.linux_path.c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return ra.linux_path == rb.linux_path;

@@ -144,8 +144,8 @@ DWORD PutBack(const Record& r) {
 bool WriteAll(int fd, const std::string& data, off_t at) {
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = pwrite(fd, data.data() + done, data.size() - done,
-                                 at + static_cast<off_t>(done));
+        const ssize_t n =
+            pwrite(fd, data.data() + done, data.size() - done, at + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
@@ -175,8 +175,8 @@ class Journal {
         Record r;
         r.nt_path = std::string(nt_path);
         r.linux_path = DirectLinuxPath(nt_path);
-        DWORD error = r.linux_path.empty() ? ERROR_FILE_NOT_FOUND
-                                           : ReadOwn(r.linux_path, r.present, r.bytes);
+        DWORD error =
+            r.linux_path.empty() ? ERROR_FILE_NOT_FOUND : ReadOwn(r.linux_path, r.present, r.bytes);
         if (error != ERROR_SUCCESS) {
             // Another spelling of the name, a root, a relative path: the full resolution.
             const NtPathResolution where = ResolveNtPath(nt_path);
@@ -284,7 +284,8 @@ std::vector<JournalRecovery> RecoverJournals() {
         const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         // Locked: its process is alive. Unlinked or replaced meanwhile: another start took it.
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &held) != 0 ||
             lstat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
             held.st_dev != named.st_dev) {

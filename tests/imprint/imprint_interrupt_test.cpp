@@ -93,8 +93,8 @@ TEST_F(ImprintInterrupted, ASignalStopsThePassAtTheNextItem) {
         ASSERT_GE(done, 40);
         ASSERT_LT(done, 1500) << "the pass ended before the signal came";
         // The last item shown is the last one changed, and the summary counts exactly those.
-        const std::string last = "File " + std::to_string(done) + " of 1500 - t:\\many\\" +
-                                 Name(done - 1) + "\r\n";
+        const std::string last =
+            "File " + std::to_string(done) + " of 1500 - t:\\many\\" + Name(done - 1) + "\r\n";
         const std::string tail = "Applied snapshot t:\\many.snp\r\n" + std::to_string(done) +
                                  " files successfully processed out of 1500.\r\n";
         ASSERT_GE(run.out.size(), last.size() + tail.size());

@@ -301,8 +301,8 @@ TEST_F(Imprint, TheLogFileMayNotBeTheSnapshotOrTheLibrary) {
     EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), (std::vector<Ace>{{0, 0, kFullControl, kEveryone}}));
 
     // Another file in the same folder is a log like any other.
-    const ToolRun run = Run({"/S", kPlain, "/O", "t:\\snaps\\plain.log", "/D", kData, "/M", "add",
-                             "/T", "errors"});
+    const ToolRun run =
+        Run({"/S", kPlain, "/O", "t:\\snaps\\plain.log", "/D", kData, "/M", "add", "/T", "errors"});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadFile("Snaps/plain.snp"), plain);
@@ -385,7 +385,8 @@ TEST_F(Imprint, ASnapshotCreateThatCannotWriteReportsTheFailure) {
     ASSERT_EQ(chmod(Linux("Snaps/ro.snp").c_str(), 0444), 0);
     MakeDir("Snaps/dir.snp");
     MakeFile("Snaps/fixed.snp", "old");
-    const bool immutable = RunTool({"/usr/bin/chattr", "+i", Linux("Snaps/fixed.snp")}).exit_code == 0;
+    const bool immutable =
+        RunTool({"/usr/bin/chattr", "+i", Linux("Snaps/fixed.snp")}).exit_code == 0;
     struct Case {
         std::string target;
         std::string error;

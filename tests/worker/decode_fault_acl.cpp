@@ -15,8 +15,10 @@
 
 namespace {
 
-constexpr CLSID kClsidAcl{0x4A9E04B8, 0xF1E3, 0x11D0, {0xB4, 0xB6, 0x00, 0x00, 0x4B, 0x40, 0x51, 0x07}};
-constexpr IID kDiidDAcl{0x4A9E04B6, 0xF1E3, 0x11D0, {0xB4, 0xB6, 0x00, 0x00, 0x4B, 0x40, 0x51, 0x07}};
+constexpr CLSID kClsidAcl{
+    0x4A9E04B8, 0xF1E3, 0x11D0, {0xB4, 0xB6, 0x00, 0x00, 0x4B, 0x40, 0x51, 0x07}};
+constexpr IID kDiidDAcl{
+    0x4A9E04B6, 0xF1E3, 0x11D0, {0xB4, 0xB6, 0x00, 0x00, 0x4B, 0x40, 0x51, 0x07}};
 constexpr DISPID kDeleteItem = 3;
 constexpr SCODE kDecodeFailed = static_cast<SCODE>(0x800A0000u + 1005);
 
@@ -64,7 +66,8 @@ class FaultyAcl final : public IDispatch {
         if (excep != nullptr) {
             *excep = EXCEPINFO{};
             excep->scode = kDecodeFailed;
-            excep->bstrDescription = SysAllocString(u"Failed to Set Path (Exception thrown during Decode)");
+            excep->bstrDescription =
+                SysAllocString(u"Failed to Set Path (Exception thrown during Decode)");
         }
         return DISP_E_EXCEPTION;
     }
@@ -97,8 +100,8 @@ class Factory final : public IClassFactory {
         using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
         auto get = reinterpret_cast<GetClassObject>(dlsym(module, "DllGetClassObject"));
         IClassFactory* real_factory = nullptr;
-        if (get == nullptr || FAILED(get(kClsidAcl, IID_IClassFactory,
-                                         reinterpret_cast<void**>(&real_factory))))
+        if (get == nullptr ||
+            FAILED(get(kClsidAcl, IID_IClassFactory, reinterpret_cast<void**>(&real_factory))))
             return E_FAIL;
         IDispatch* real = nullptr;
         const HRESULT hr =

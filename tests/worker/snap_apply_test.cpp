@@ -164,9 +164,9 @@ TEST_F(ApplyPass, ReplaceAddAndDeleteChangeTheStoredDescriptors) {
 TEST_F(ApplyPass, ACancelledPassFinishesTheItemInProgressAndLeavesTheRest) {
     std::vector<std::string> lines = {"I|6"};
     for (int i = 0; i < 6; ++i) {
-        lines.insert(lines.end(), {"F|\\n" + std::to_string(i) + ".txt",
-                                   "A|" + Account("alice") + "|-R------",
-                                   "A|" + Account("carol") + "|-RW-----", "E|"});
+        lines.insert(lines.end(),
+                     {"F|\\n" + std::to_string(i) + ".txt", "A|" + Account("alice") + "|-R------",
+                      "A|" + Account("carol") + "|-RW-----", "E|"});
     }
     WriteSnapshot(lines);
     const std::vector<Ace> applied = {{0, 0, kFileRead, Sid("alice")},
@@ -188,8 +188,8 @@ TEST_F(ApplyPass, ACancelledPassFinishesTheItemInProgressAndLeavesTheRest) {
         TAccessList acl;
         TSnapReporter& reporter =
             window ? static_cast<TSnapReporter&>(windowed) : static_cast<TSnapReporter&>(console);
-        EXPECT_TRUE(StartSnapshotApply("T:\\snap.snp", "T:\\Proj", 1, acl, nullptr, false,
-                                       &reporter));
+        EXPECT_TRUE(
+            StartSnapshotApply("T:\\snap.snp", "T:\\Proj", 1, acl, nullptr, false, &reporter));
         for (int i = 0; i < 6; ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(ReadDacl(Nt("Proj\\n" + std::to_string(i) + ".txt")),
@@ -388,8 +388,7 @@ TEST_F(ApplyPass, ALoadThatCannotNameAnEntryGoesOnWithWhatTheControlHolds) {
     ASSERT_EQ(machine::AddUser(machine::AccountRealm(local), user, std::nullopt, &made),
               machine::Status::ok);
     const std::string unnamed = local.sid + "-" + std::to_string(made.rid);
-    const std::vector<Ace> before = {{0, 0, kFullControl, kEveryone},
-                                     {0, 0, kFileRead, unnamed}};
+    const std::vector<Ace> before = {{0, 0, kFullControl, kEveryone}, {0, 0, kFileRead, unnamed}};
     struct Case {
         std::uint8_t mode;
         std::vector<Ace> after;
@@ -397,8 +396,11 @@ TEST_F(ApplyPass, ALoadThatCannotNameAnEntryGoesOnWithWhatTheControlHolds) {
     };
     const std::vector<Case> cases = {
         {1, before, false},
-        {2, {{0, 0, kFullControl, kEveryone}, {0, 0, kFileRead, unnamed},
-             {0, 0, kFileReadWrite, Sid("carol")}}, false},
+        {2,
+         {{0, 0, kFullControl, kEveryone},
+          {0, 0, kFileRead, unnamed},
+          {0, 0, kFileReadWrite, Sid("carol")}},
+         false},
         {3, before, true},
     };
     WriteSnapshot({"I|1", "F|\\f.txt", "A|" + Account("carol") + "|-RW-----", "E|"});
@@ -412,11 +414,10 @@ TEST_F(ApplyPass, ALoadThatCannotNameAnEntryGoesOnWithWhatTheControlHolds) {
         if (c.after == before) {
             EXPECT_EQ(StoredDescriptor(Linux("Proj/f.txt")), stored);
         }
-        EXPECT_EQ(collect.failed,
-                  c.succeeds ? std::vector<std::string>{}
-                             : std::vector<std::string>{"T:\\Proj\\f.txt"});
-        EXPECT_EQ(collect.summary[1], std::string(c.succeeds ? "1" : "0") +
-                                          " files successfully processed out of 1.");
+        EXPECT_EQ(collect.failed, c.succeeds ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"T:\\Proj\\f.txt"});
+        EXPECT_EQ(collect.summary[1],
+                  std::string(c.succeeds ? "1" : "0") + " files successfully processed out of 1.");
     }
 }
 
@@ -427,11 +428,11 @@ TEST_F(ApplyPass, ALoadThatCannotNameAnEntryGoesOnWithWhatTheControlHolds) {
 TEST_F(ApplyPass, TheRemovalLoopToleratesADecodeFailureAndEndsWhenNothingIsRemoved) {
     const std::string module = BRACKWELL_DECODE_FAULT_ACL;
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT,
-                              "CLSID\\{4A9E04B8-F1E3-11D0-B4B6-00004B405107}\\InprocServer32", 0,
-                              nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CLASSES_ROOT,
+                        "CLSID\\{4A9E04B8-F1E3-11D0-B4B6-00004B405107}\\InprocServer32", 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
                              static_cast<DWORD>(module.size() + 1)),
               ERROR_SUCCESS);
@@ -459,8 +460,8 @@ TEST_F(ApplyPass, TheRemovalLoopToleratesADecodeFailureAndEndsWhenNothingIsRemov
             EXPECT_EQ(StoredDescriptor(Linux("Proj/f.txt")), stored);
         }
         EXPECT_EQ(collect.failed, c.failed);
-        EXPECT_EQ(collect.summary[1], std::to_string(1 - c.failed.size()) +
-                                          " files successfully processed out of 1.");
+        EXPECT_EQ(collect.summary[1],
+                  std::to_string(1 - c.failed.size()) + " files successfully processed out of 1.");
     }
     unsetenv("BRACKWELL_DELETE_FAULT");
     unsetenv("BRACKWELL_REAL_ACL");

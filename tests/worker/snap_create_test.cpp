@@ -173,11 +173,13 @@ TEST_F(CreatePass, AnEmptyDirectoryAndAccountNamesAtTheLimit) {
         std::string second;
     };
     const std::vector<Case> cases = {
-        {"T:\\Empty", std::string("I|1\r\nD|\r\n") + kEveryoneDir + "E|\r\n", {},
+        {"T:\\Empty",
+         std::string("I|1\r\nD|\r\n") + kEveryoneDir + "E|\r\n",
+         {},
          "1 files successfully processed out of 1."},
         {"T:\\Long",
-         std::string("I|3\r\nD|\r\n") + kEveryoneDir + "E|\r\nF|\\fits.txt\r\nA|" +
-             Account(fits) + "|-R------\r\nE|\r\nF|\\x.txt\r\n",
+         std::string("I|3\r\nD|\r\n") + kEveryoneDir + "E|\r\nF|\\fits.txt\r\nA|" + Account(fits) +
+             "|-R------\r\nE|\r\nF|\\x.txt\r\n",
          {"T:\\Long\\x.txt"},
          "2 files successfully processed out of 3."},
     };
@@ -275,8 +277,9 @@ TEST_F(CreatePass, ASnapshotThatCannotBeWrittenEndsThePassAndIsReported) {
     ASSERT_EQ(rec.failed.size(), 1u);
     EXPECT_NE(rec.failed[0].find("S:\\no such folder\\snap.snp"), std::string::npos)
         << rec.failed[0];
-    EXPECT_EQ(rec.summary, (std::vector<std::string>{"Could not create snapshot for T:\\.",
-                                                     "S:\\no such folder\\snap.snp was not written."}));
+    EXPECT_EQ(rec.summary,
+              (std::vector<std::string>{"Could not create snapshot for T:\\.",
+                                        "S:\\no such folder\\snap.snp was not written."}));
     EXPECT_TRUE(SnapFolder().empty());
 }
 

@@ -38,8 +38,8 @@ WINPLAT_API DWORD JournalRestore();
 
 // One object found recorded in the journal of a process that has ended.
 struct JournalRecovery {
-    std::string nt_path;   // as the change named it
-    DWORD error = 0;       // ERROR_SUCCESS: put back as it was; otherwise why not
+    std::string nt_path;  // as the change named it
+    DWORD error = 0;      // ERROR_SUCCESS: put back as it was; otherwise why not
 };
 
 // Puts back every object recorded in the journal of a process that has ended, byte for byte,
