@@ -284,8 +284,8 @@ std::vector<JournalRecovery> RecoverJournals() {
         const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         // Locked: its process is alive. Unlinked or replaced meanwhile: another start took it.
-        struct stat held {
-        }, named{};
+        struct stat held {};
+        struct stat named {};
         if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &held) != 0 ||
             lstat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
             held.st_dev != named.st_dev) {
