@@ -2,6 +2,7 @@
 // that no program can catch. The real program runs in a child process on a tree large enough to
 // be caught halfway; the stored descriptors are decoded before and after.
 #include <signal.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,11 +18,15 @@ using testsupport::RunningTool;
 
 class ImprintInterrupted : public WorkerMachine {
   protected:
-    // Items f0000.txt ... in T:\Many, each holding Everyone and carol; the snapshot replaces that
-    // by alice and bob, two removals and two additions per item.
+    // Items f0000.txt ... in T:\Many, each holding Everyone and carol: the even ones in a
+    // descriptor of their own, the odd ones by inheritance from T:\Many, with none of their own.
+    // The snapshot replaces that by alice and bob, two removals and two additions per item.
     void MakeTree(int items) {
         items_ = items;
         MakeDir("Many");
+        ASSERT_EQ(WriteDacl(Nt("Many"),
+                            {{0, 3, kFullControl, kEveryone}, {0, 3, 0x120089, Sid("carol")}}),
+                  0u);
         MakeDir("Other");
         MakeFile("Other/o.txt", "o");
         std::string snap = "I|" + std::to_string(items) + "\r\n";
@@ -34,11 +39,20 @@ class ImprintInterrupted : public WorkerMachine {
         Reset();
         old_bytes_ = StoredDescriptor(Linux("Many/" + Name(0)));
         ASSERT_FALSE(old_bytes_.empty());
+        ASSERT_EQ(StoredDescriptor(Linux("Many/" + Name(1))), "");
+        ASSERT_EQ(ReadDacl(Nt("Many\\" + Name(1))), OldDacl());
     }
     void Reset() {
-        for (int i = 0; i < items_; ++i)
-            ASSERT_EQ(WriteDacl(Nt("Many\\" + Name(i)), OldDacl()), 0u) << i;
+        for (int i = 0; i < items_; ++i) {
+            if (i % 2 == 0) {
+                ASSERT_EQ(WriteDacl(Nt("Many\\" + Name(i)), OldDacl()), 0u) << i;
+            } else {
+                removexattr(Linux("Many/" + Name(i)).c_str(), "user.ntsd");
+            }
+        }
     }
+    // What an item stores before the pass: its own descriptor, or nothing.
+    std::string OldBytes(int i) const { return i % 2 == 0 ? old_bytes_ : ""; }
     static std::string Name(int i) {
         char name[16];
         std::snprintf(name, sizeof name, "f%04d.txt", i);
@@ -123,13 +137,15 @@ TEST_F(ImprintInterrupted, AKilledRunsItemIsPutBackByTheNextPass) {
     MakeFile("other.snp", "I|1\r\nF|\\o.txt\r\nA|Everyone|-------A\r\nE|\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.next);
-        // A kill between two items leaves nothing to put back; try until one lands halfway
-        // through an item's change.
-        bool caught = false;
-        for (int attempt = 0; attempt < 40 && !caught; ++attempt) {
+        // A kill between two items leaves nothing to put back; try until kills have landed
+        // halfway through the change of an item with a descriptor of its own and of one without.
+        bool caught[2] = {false, false};
+        for (int attempt = 0; attempt < 80 && !(caught[0] && caught[1]); ++attempt) {
             Reset();
             RunningTool imprint(ApplyArgs());
-            ASSERT_TRUE(imprint.WaitForOutput("File 20 of 300 - "));
+            // Items of both kinds take turns at being the one in progress.
+            ASSERT_TRUE(
+                imprint.WaitForOutput("File " + std::to_string(20 + attempt % 2) + " of 300 - "));
             // Each attempt stops it a little later into the item.
             std::this_thread::sleep_for(std::chrono::microseconds(attempt * 53 % 800));
             imprint.Stop();
@@ -162,17 +178,18 @@ TEST_F(ImprintInterrupted, AKilledRunsItemIsPutBackByTheNextPass) {
             EXPECT_TRUE(item == static_cast<int>(at) || item + 1 == static_cast<int>(at)) << item;
             EXPECT_EQ(next.out, RestoredLine("t:\\many\\" + Name(item)) + c.out_after);
             EXPECT_EQ(next.exit_code, 0);
-            EXPECT_EQ(StoredDescriptor(Linux("Many/" + Name(item))), old_bytes_);
+            EXPECT_EQ(StoredDescriptor(Linux("Many/" + Name(item))), OldBytes(item));
             EXPECT_EQ(ReadDacl(Nt("Many\\" + Name(item))), OldDacl());
             EXPECT_EQ(States(), std::string(item, 'n') + std::string(300 - item, 'o'));
 
             // Once put back, it is not put back again.
             const ToolRun again = RunTool(c.args);
             EXPECT_EQ(again.out, c.out_after);
-            // Done once a kill has left an item with part of its change.
-            caught = stopped.find('h') != std::string::npos;
+            // Counted once a kill has left an item with part of its change.
+            if (stopped.find('h') != std::string::npos) caught[item % 2] = true;
         }
-        EXPECT_TRUE(caught) << "no kill landed halfway through an item";
+        EXPECT_TRUE(caught[0]) << "no kill landed halfway through an item with a descriptor";
+        EXPECT_TRUE(caught[1]) << "no kill landed halfway through an item without one";
     }
 }
 
