@@ -149,7 +149,7 @@ void ParseSnapshotArg(std::string Value) {
         TStringList entries;
         if (!ReadLibraryFile(LibFile, LibDesc, entries)) {
             ShowHelp("Invalid Snapshot Library.");
-        } else if (entries.IndexOfName(Value) < 0) {
+        } else if (IndexOfLibraryEntry(entries, Value) < 0) {
             ShowHelp("Snapshot not found in library.");
         }
     }

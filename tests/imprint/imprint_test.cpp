@@ -184,6 +184,28 @@ TEST_F(Imprint, UpperCaseSwitchesAndValuesAndALibraryEntry) {
     EXPECT_EQ(again.out.find("Using library"), std::string::npos) << again.out;
 }
 
+// A library entry is found as its file is: dots inside a name are a plain name, and letters
+// compare as the file system compares them (U+00FF is the small U+0178).
+TEST_F(Imprint, LibraryEntriesAreFoundAsTheirFilesAre) {
+    Put("Snaps/v1..2.snp", {"I|1", "F|\\f.txt", "A|" + Account("bob") + "|-R------", "E|"});
+    Put("Snaps/\xC3\xBF.snp", {"I|1", "F|\\f.txt", "A|" + Account("carol") + "|-R------", "E|"});
+    Put("Snaps/dots.slb", {"I|1|Dotted", "F|v1..2.snp|Release 1..2"});
+    Put("Snaps/y.slb", {"I|1|Latin", "F|\xC3\xBF.snp|y"});
+    struct Case {
+        std::string library_entry;
+        std::string account;
+    };
+    const Case cases[] = {{"dots.slb/v1..2.snp", "bob"}, {"y.slb/\xC5\xB8.SNP", "carol"}};
+    for (const Case& c : cases) {
+        const ToolRun run = Run(
+            {"/S", "t:\\snaps\\" + c.library_entry, "/D", kData, "/M", "replace", "/T", "errors"});
+        EXPECT_EQ(run.exit_code, 0) << c.library_entry;
+        EXPECT_EQ(run.out, "") << c.library_entry;
+        EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), (std::vector<Ace>{{0, 0, 0x120089, Sid(c.account)}}))
+            << c.library_entry;
+    }
+}
+
 TEST_F(Imprint, ReplaceCleansAnItemOfEntriesForDomains) {
     // Entries of a domain's own SID (BUILTIN, the computer) are listed like accounts; replace must
     // take them off like any other, or the item could never hold exactly the snapshot's accounts.

@@ -886,6 +886,26 @@ TEST_F(WardenSnapshots, ASnapshotWithParametersAsksForThemAndCancellingStartsNot
     EXPECT_EQ(ReadDacl(Nt("data")), before);
 }
 
+// A bar behind the item count with nothing after it is no parameter: the apply starts at once,
+// as Imprint applies it without /P, instead of asking in a dialog that has nothing to ask.
+TEST_F(WardenSnapshots, AHeaderEndingInABarHasNoParametersAndAppliesAtOnce) {
+    { std::ofstream(snaps_ + "/bar.snp", std::ios::binary) << "I|1|\r\nD|\r\nE|\r\n"; }
+    bool asked = false;
+    QTimer poll;  // the dialog is not expected: a poll of this test's own, gone with it
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!frmSnapParas->isVisible()) return;
+        asked = true;
+        QTest::mouseClick(frmSnapParas->btnCancel, Qt::LeftButton);
+    });
+    poll.start(5);
+    AnswerSnapMode("S:\\bar.snp", [] { frmSnapMode->rgpApplyMode->SetItemIndex(1); });
+    w_->mnuSnapshots->Items(1)->Click();  // "&Apply Snapshot"
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(progress_seen_);
+    EXPECT_TRUE(failed_.empty());
+    EXPECT_TRUE(TDialogHook::Shown().empty());
+}
+
 // Adding parameters asks for the snapshot first and opens the parameters dialog in its add mode
 // on the file picked; a cancelled open dialog opens nothing.
 TEST_F(WardenSnapshots, AddingParametersOpensTheParametersDialogOnThePickedSnapshot) {
@@ -944,6 +964,48 @@ TEST_F(WardenSnapshots, CreatingALibraryKeepsTheTypedDescriptionEvenWhenTheQuest
     EXPECT_EQ(opened[0].file_name, "");
     EXPECT_EQ(opened[1].text, "Could not open Library.");
     EXPECT_EQ(opened[1].type, mtError);
+}
+
+// A library that cannot be written is reported with the program's own message, and no library
+// window opens.
+TEST_F(WardenSnapshots, ALibraryThatCannotBeCreatedSaysSo) {
+    bool library_shown = false;
+    QTimer poll;  // the window is not expected: a poll of this test's own, gone with it
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!frmLibrary->isVisible()) return;
+        library_shown = true;
+        frmLibrary->Close();
+    });
+    poll.start(5);
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string description;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a folder that does not exist", "S:\\none\\staff.slb", "Staff",
+         "Could not create Library."},
+        {"a description the library cannot hold", "S:\\staff.slb", "Staff|rights",
+         "Could not create Library. The library description cannot hold \"|\", a carriage "
+         "return or the character 0x1A."},
+    };
+    for (const Case& c : cases) {
+        TDialogHook::ClearShown();
+        TDialogHook::PushFileName(c.file);
+        WhenShown(frmAsk, [&] {
+            frmAsk->edtQuestion->SetText(c.description);
+            QTest::mouseClick(frmAsk->OKBtn, Qt::LeftButton);
+        });
+        w_->btnLibraryCreate->click();
+        std::vector<std::string> texts;
+        for (const TShownDialog& d : TDialogHook::Shown())
+            if (!d.text.empty()) texts.push_back(d.text);
+        EXPECT_EQ(texts, (std::vector<std::string>{c.message})) << c.what;
+        EXPECT_EQ(TDialogHook::Shown().back().type, mtError) << c.what;
+    }
+    EXPECT_FALSE(library_shown);
+    EXPECT_EQ(Snap("staff.slb"), "");
 }
 
 TEST_F(WardenSnapshots, TheAddModeAddsTheChosenAccountToEachClickedItem) {
