@@ -9,6 +9,7 @@
 #include "engine/snap_thread.h"
 #include "engine/snapshot.h"
 #include "rtl/sysutils.h"
+#include "win/descriptor_journal.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/security.h"
@@ -125,10 +126,12 @@ void TSnapThread::ApplyPass() {
     std::int32_t param_count = 0;
     Total = ReadSnapshotHeader(*SnapText, param_count);
     if (Total == -1) {
+        PutBackInterruptedItems();
         Report([this] { ProgressForm->ShowInvalidFormat(); });
         return;
     }
     if (!ProgressForm->Console()) ShowProcessStart();
+    PutBackInterruptedItems();
     Succeeded = 0;
     ApplySnapshotFile();
 }
@@ -209,7 +212,23 @@ void TSnapThread::ApplyItem(const std::string& Path, bool IsDir, const TStringLi
     // Not CurrentItem: a stop requested since the start of this item leaves that unchanged, and
     // the replace must save and restore this item's list, not the last one shown.
     item_path_ = Path;
-    const bool OK = Mode == 1 ? ReplaceAccounts(IsDir, Lines) : MergeAccounts(IsDir, Lines);
+    // What the item holds now goes to the journal before the first change, so that a kill or a
+    // crash halfway leaves it for the next pass to put back; an item that cannot be recorded is
+    // not changed.
+    if (winplat::JournalBegin(Path) != ERROR_SUCCESS) {
+        ReportError(Path);
+        return;
+    }
+    bool OK = false;
+    try {
+        OK = Mode == 1 ? ReplaceAccounts(IsDir, Lines) : MergeAccounts(IsDir, Lines);
+    } catch (...) {
+        winplat::JournalRestore();  // the pass ends here: nothing is left half changed
+        throw;
+    }
+    // A journal that cannot be cleared would put this finished item back at the next start.
+    if (winplat::JournalEnd() != ERROR_SUCCESS)
+        throw EInOutError(29, "Cannot write the journal of " + Path + ".");
     if (OK) {
         ++Succeeded;
     } else {
