@@ -1,7 +1,6 @@
 // The apply pass's account lines ("A|account|file rights[|directory rights]"), applied to one
-// object through the control. Read independently of the pass: a line lacks a field, has a
-// permission string that is not eight characters, a placeholder without a value or an account
-// that does not exist, and the object keeps its descriptor byte for byte. With every line sound
+// object through the control. Read independently of the pass: a line that is not sound (see
+// Judge) leaves the object's descriptor byte for byte as it was. With every line sound
 // and the item applied, add mode leaves an entry for every account, delete mode none of the
 // names, replace mode exactly the lines' accounts, and add and delete keep the entries of every
 // other account byte for byte and in their order. A permission string read, written and read
@@ -52,29 +51,42 @@ struct Line {
     fuzz::Bytes sid;
 };
 
-// The account of a sound line; nullopt for any other.
-std::optional<Line> Sound(const std::string& text, bool is_dir) {
+struct Verdict {
+    bool sound = false;
+    std::optional<Line> account;  // the account, when it resolves
+};
+
+// Whether a line is sound: its fields are there and its account is text (not empty, no NUL,
+// well-formed UTF-8); outside delete mode, which reads the account alone, its permission strings
+// also have eight characters, a placeholder has a value and the account exists.
+Verdict Judge(const std::string& text, bool is_dir, std::uint8_t mode) {
+    Verdict v;
     const std::vector<std::string> f = Fields(text);
-    if (f.size() < (is_dir ? 3u : 2u)) return std::nullopt;
-    if (f[1].size() != 8 || (is_dir && f[2].size() != 8)) return std::nullopt;
+    if (f.size() < (is_dir ? 3u : 2u)) return v;
     std::string account = f[0];
-    if (account == "$0") {
-        account = "VM\\bob";
-    } else if (account == "$1") {
-        account = "VM\\carol";
-    } else if (IsPlaceholder(account) || account.empty()) {
-        return std::nullopt;
-    }
+    const bool given = account == "$0" || account == "$1";
+    if (account == "$0") account = "VM\\bob";
+    if (account == "$1") account = "VM\\carol";
+    std::u16string wide;
+    if (account.empty() || account.find('\0') != std::string::npos ||
+        !winplat::StrictUtf8ToUtf16(account, wide))
+        return v;
     BYTE sid[SECURITY_MAX_SID_SIZE];
     DWORD sid_size = sizeof sid;
     char domain[256];
     DWORD domain_size = sizeof domain;
     SID_NAME_USE use = SidTypeUnknown;
-    if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sid_size, domain, &domain_size, &use) ||
-        use == SidTypeDomain || use == SidTypeDeletedAccount || use == SidTypeInvalid ||
-        use == SidTypeUnknown)
-        return std::nullopt;
-    return Line{account, fuzz::Bytes(sid, sid + GetLengthSid(sid))};
+    if (LookupAccountNameA(nullptr, account.c_str(), sid, &sid_size, domain, &domain_size, &use) &&
+        use != SidTypeDomain && use != SidTypeDeletedAccount && use != SidTypeInvalid &&
+        use != SidTypeUnknown)
+        v.account = Line{account, fuzz::Bytes(sid, sid + GetLengthSid(sid))};
+    if (mode == 3) {
+        v.sound = true;
+        return v;
+    }
+    v.sound = (given || !IsPlaceholder(account)) && f[1].size() == 8 &&
+              (!is_dir || f[2].size() == 8) && v.account.has_value();
+    return v;
 }
 
 void CheckPermissionString(const std::string& s) {
@@ -117,9 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Line> accounts;
     for (const std::string& line : lines) {
         snapshot += "A|" + line + "\r\n";
-        const auto parsed = Sound(line, is_dir);
-        sound = sound && parsed.has_value();
-        if (parsed) accounts.push_back(*parsed);
+        const Verdict v = Judge(line, is_dir, mode);
+        sound = sound && v.sound;
+        if (v.account) accounts.push_back(*v.account);
         const std::vector<std::string> f = Fields(line);
         for (std::size_t i = 1; i < f.size() && i < 3; ++i) CheckPermissionString(f[i]);
     }

@@ -1,8 +1,9 @@
-// The text conversions between the system's UTF-8 strings and UTF-16. The strict conversion
-// accepts exactly well-formed text (UTF-8 without overlong forms, surrogates or values beyond
-// U+10FFFF; UTF-16 without lone surrogates) and then round-trips it unchanged; the lenient one
-// agrees with it on well-formed text and otherwise gives well-formed text; a size query gives the
-// length a conversion needs, and a buffer one unit short is refused.
+// The text conversions between the system's UTF-8 strings and UTF-16 (the code-page calls and the
+// layer's own). The strict conversions accept exactly well-formed text (UTF-8 without overlong
+// forms, surrogates or values beyond U+10FFFF; UTF-16 without lone surrogates), refuse the rest
+// with nothing in hand, and round-trip what they accept unchanged; the lenient ones agree with
+// them on well-formed text and otherwise give well-formed text; a size query gives the length a
+// conversion needs, and a buffer one unit short is refused.
 #include "fuzz_machine.h"
 #include "win/kernel.h"
 
@@ -109,6 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(lenient.has_value(), "the lenient conversion refused");
         FUZZ_CHECK(WellFormedUtf16(*lenient), "the lenient conversion made lone surrogates");
         FUZZ_CHECK(winplat::Utf8ToUtf16(text) == *lenient, "Utf8ToUtf16 differs");
+        std::u16string exact = u"left over";
+        FUZZ_CHECK(winplat::StrictUtf8ToUtf16(text, exact) == well_formed,
+                   "StrictUtf8ToUtf16 misjudged the text");
+        FUZZ_CHECK(well_formed ? exact == *lenient : exact.empty(),
+                   "StrictUtf8ToUtf16 gave another text");
         if (strict) {
             FUZZ_CHECK(*strict == *lenient, "strict and lenient differ on well-formed text");
             FUZZ_CHECK(Narrow(*strict, WC_ERR_INVALID_CHARS) == text, "no round trip");
@@ -126,6 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(lenient.has_value() && WellFormedUtf8(*lenient),
                    "the lenient conversion made ill-formed UTF-8");
         FUZZ_CHECK(winplat::Utf16ToUtf8(wide) == *lenient, "Utf16ToUtf8 differs");
+        std::string exact = "left over";
+        FUZZ_CHECK(winplat::StrictUtf16ToUtf8(wide, exact) == well_formed,
+                   "StrictUtf16ToUtf8 misjudged the text");
+        FUZZ_CHECK(well_formed ? exact == *lenient : exact.empty(),
+                   "StrictUtf16ToUtf8 gave another text");
         if (strict) {
             FUZZ_CHECK(*strict == *lenient, "strict and lenient differ on well-formed text");
             FUZZ_CHECK(Widen(*strict, MB_ERR_INVALID_CHARS) == wide, "no round trip");
