@@ -3,27 +3,14 @@
 #include "warden/snap_paras.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QApplication>
-#include <QClipboard>
-#include <QFontMetrics>
-#include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 
 #include "dialogs_fixture.h"
-#include "toolbar97/toolbar97.h"
 #include "vcl/forms.h"
-#include "warden/ask.h"
 #include "warden/get_accounts.h"
-#include "warden/snap_lib.h"
-#include "warden/snap_mode.h"
 
 namespace dialogtest {
 namespace {

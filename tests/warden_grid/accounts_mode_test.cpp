@@ -1,7 +1,6 @@
 // The accounts mode over the item tree, the grid and the real control: its panel, and the accounts
 // applied to the items clicked.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "grid_tree_fixture.h"
 

@@ -9,13 +9,8 @@
 #include <QMenu>
 #include <QWheelEvent>
 #include <algorithm>
-#include <cstdlib>
 #include <tuple>
 
-#include "machine/accounts.h"
-#include "shell/splash.h"
-#include "vcl/menus.h"
-#include "warden/snap_mode_rules.h"
 #include "warden_fixture.h"
 
 namespace workertest {

@@ -30,6 +30,7 @@
 #include "warden/get_accounts.h"
 #include "warden/snap_lib.h"
 #include "warden/snap_mode.h"
+#include "warden/snap_mode_rules.h"
 #include "warden/snap_paras.h"
 #include "warden/warden.h"
 #include "win/winhelp.h"

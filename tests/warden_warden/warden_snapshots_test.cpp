@@ -1,21 +1,8 @@
 // The Warden window's snapshot and library commands and its accounts mode, with the program's
 // dialogs and progress window answered the way a person would.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QAction>
-#include <QApplication>
-#include <QContextMenuEvent>
-#include <QMenu>
-#include <QWheelEvent>
-#include <algorithm>
-#include <cstdlib>
-#include <tuple>
-
-#include "machine/accounts.h"
-#include "shell/splash.h"
 #include "vcl/menus.h"
-#include "warden/snap_mode_rules.h"
 #include "warden_fixture.h"
 
 namespace workertest {

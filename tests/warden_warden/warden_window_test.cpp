@@ -1,21 +1,13 @@
 // The Warden window as a whole: its creation over a fresh machine, its toolbars and menus, its
 // help and about commands, the splitter, and its attaching to the shell window and back.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QAction>
-#include <QApplication>
-#include <QContextMenuEvent>
 #include <QMenu>
-#include <QWheelEvent>
-#include <algorithm>
-#include <cstdlib>
-#include <tuple>
 
 #include "machine/accounts.h"
 #include "shell/splash.h"
 #include "vcl/menus.h"
-#include "warden/snap_mode_rules.h"
 #include "warden_fixture.h"
 
 namespace workertest {
