@@ -391,8 +391,8 @@ TEST_F(ApplyPass, AReplaceThatFailsPartwayRestoresTheItem) {
 // A load that reads the object but cannot name one of its entries (here an account whose name is
 // longer than a lookup holds) fails with 1005, and the item goes on with what the control holds,
 // which is nothing: an add is written and reported, since the control cannot read the result
-// back; a delete of an account not found changes nothing and succeeds; a replace cannot read back
-// what it wrote and puts the item back.
+// back; a delete of an account not found changes nothing and succeeds; a replace clears what the
+// control could not list as well, so the item ends holding exactly the snapshot's entry.
 TEST_F(ApplyPass, ALoadThatCannotNameAnEntryGoesOnWithWhatTheControlHolds) {
     machine::User user;
     user.name = std::string(256, 'n');
@@ -408,7 +408,7 @@ TEST_F(ApplyPass, ALoadThatCannotNameAnEntryGoesOnWithWhatTheControlHolds) {
         bool succeeds;
     };
     const std::vector<Case> cases = {
-        {1, before, false},
+        {1, {{0, 0, kFileReadWrite, Sid("carol")}}, true},
         {2,
          {{0, 0, kFullControl, kEveryone},
           {0, 0, kFileRead, unnamed},
