@@ -369,23 +369,32 @@ TEST_F(ApplyPass, BadItemsAreReportedAndNothingElseIsTouched) {
 }
 
 // A replace that fails partway (here the file system refuses a descriptor that large) puts the
-// item's list back as it was.
+// item back as it was, byte for byte: its own list, or none at all for an item that inherited
+// its list (writing what it inherited would cut it off from its folder's later changes).
 TEST_F(ApplyPass, AReplaceThatFailsPartwayRestoresTheItem) {
+    MakeFile("Proj/g.txt", "y");
     const std::vector<std::string> many = AddUsers("member", 200);
-    std::vector<std::string> lines = {"I|1", "F|\\f.txt"};
+    std::vector<std::string> lines = {"I|2", "F|\\f.txt"};
+    for (const auto& account : many) lines.push_back("A|" + account + "|-R------");
+    lines.push_back("E|");
+    lines.push_back("F|\\g.txt");
     for (const auto& account : many) lines.push_back("A|" + account + "|-R------");
     lines.push_back("E|");
     WriteSnapshot(lines);
     const std::string stored = StoredDescriptor(Linux("Proj/f.txt"));
+    const std::vector<Ace> inherited = ReadDacl(Nt("Proj\\g.txt"));
+    ASSERT_EQ(StoredDescriptor(Linux("Proj/g.txt")), "");
 
     Collect collect;
     EXPECT_TRUE(ApplyReporting(1, collect));
     if (collect.failed.empty())
         GTEST_SKIP() << "this file system holds a descriptor of 200 entries";
-    EXPECT_EQ(collect.failed, std::vector<std::string>{"T:\\Proj\\f.txt"});
+    EXPECT_EQ(collect.failed, (std::vector<std::string>{"T:\\Proj\\f.txt", "T:\\Proj\\g.txt"}));
     EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), FileDacl());
     EXPECT_EQ(StoredDescriptor(Linux("Proj/f.txt")), stored);
-    EXPECT_EQ(collect.summary[1], "0 files successfully processed out of 1.");
+    EXPECT_EQ(StoredDescriptor(Linux("Proj/g.txt")), "");
+    EXPECT_EQ(ReadDacl(Nt("Proj\\g.txt")), inherited);
+    EXPECT_EQ(collect.summary[1], "0 files successfully processed out of 2.");
 }
 
 // A load that reads the object but cannot name one of its entries (here an account whose name is
@@ -416,6 +425,20 @@ TEST_F(ApplyPass, ALoadThatCannotNameAnEntryGoesOnWithWhatTheControlHolds) {
          false},
         {3, before, true},
     };
+    // carol is on the item, among entries the control could not list: the delete cannot tell
+    // whether it removed her, so the item is reported and left as it was.
+    {
+        const std::vector<Ace> with_carol = {{0, 0, kFileRead, unnamed},
+                                             {0, 0, kFileRead, Sid("carol")}};
+        WriteSnapshot({"I|1", "F|\\f.txt", "A|" + Account("carol"), "E|"});
+        ASSERT_EQ(WriteDacl(Nt("Proj\\f.txt"), with_carol), 0u);
+        const std::string stored = StoredDescriptor(Linux("Proj/f.txt"));
+        Collect collect;
+        EXPECT_TRUE(ApplyReporting(3, collect));
+        EXPECT_EQ(StoredDescriptor(Linux("Proj/f.txt")), stored);
+        EXPECT_EQ(collect.failed, std::vector<std::string>{"T:\\Proj\\f.txt"});
+        EXPECT_EQ(collect.summary[1], "0 files successfully processed out of 1.");
+    }
     WriteSnapshot({"I|1", "F|\\f.txt", "A|" + Account("carol") + "|-RW-----", "E|"});
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
