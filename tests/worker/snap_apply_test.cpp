@@ -430,7 +430,7 @@ TEST_F(ApplyPass, ALoadThatCannotNameAnEntryGoesOnWithWhatTheControlHolds) {
     {
         const std::vector<Ace> with_carol = {{0, 0, kFileRead, unnamed},
                                              {0, 0, kFileRead, Sid("carol")}};
-        WriteSnapshot({"I|1", "F|\\f.txt", "A|" + Account("carol"), "E|"});
+        WriteSnapshot({"I|1", "F|\\f.txt", "A|" + Account("carol") + "|-RW-----", "E|"});
         ASSERT_EQ(WriteDacl(Nt("Proj\\f.txt"), with_carol), 0u);
         const std::string stored = StoredDescriptor(Linux("Proj/f.txt"));
         Collect collect;
