@@ -2,10 +2,12 @@
 // and the two starters. The apply pass is in snap_apply.cpp.
 #include "engine/snap_thread.h"
 
+#include <mutex>
 #include <utility>
 
 #include "engine/misc_utils.h"
 #include "rtl/sysutils.h"
+#include "win/descriptor_journal.h"
 #include "win/files.h"
 #include "win/kernel.h"
 
@@ -124,10 +126,22 @@ void TSnapThread::ShowProcessStart() {
     });
 }
 
+void TSnapThread::PutBackInterruptedItems() {
+    for (const winplat::JournalRecovery& item : winplat::RecoverJournals()) {
+        const std::string text =
+            item.error == ERROR_SUCCESS
+                ? "Restored " + item.nt_path + " as it was before an interrupted apply."
+                : "Could not restore " + item.nt_path +
+                      " as it was before an interrupted apply: " + SysErrorMessage(item.error);
+        Report([&] { ProgressForm->ShowRestoredItem(text); });
+    }
+}
+
 // ---- create pass -----------------------------------------------------------------------------
 
 void TSnapThread::CreatePass() {
     ShowCreateStart();
+    PutBackInterruptedItems();
     Total = 0;
     WalkDirectory("", true, false);
     ShowProcessStart();
@@ -221,7 +235,10 @@ void TSnapThread::SnapItem(const std::string& RelPath, bool IsDir, bool IsLink) 
             std::string name;
             if (!winplat::StrictUtf16ToUtf8(AccessList->GetNames(index), name))
                 throw ESnapThreadError("Not well-formed.");
-            name.resize(winplat::AnsiPrefixLength(name, 255));
+            // A name cut to fit would name another account, which an apply would then give
+            // these rights: the item fails instead.
+            if (winplat::AnsiPrefixLength(name, 255) < name.size())
+                throw ESnapThreadError("Account name too long: " + name);
             entries += "A|" + name + "|" + letters + "\r\n";
         }
     } catch (...) {
@@ -252,11 +269,14 @@ void TSnapThread::FinishPass() {
 }
 
 std::string TSnapThread::SummaryFirstLine() const {
+    // A failed create pass wrote nothing: saying it created a snapshot would be false.
+    if (Mode == 0 && failure_) return "Could not create snapshot for " + ItemPath("") + ".";
     if (Mode == 0) return "Created snapshot for " + ItemPath("") + ".";
     return "Applied snapshot " + SnapPath;
 }
 
 std::string TSnapThread::SummarySecondLine() const {
+    if (Mode == 0 && failure_) return SnapPath + " was not written.";
     // An unreadable header leaves -1, which is no number of items.
     const std::int32_t total = Total < 0 ? 0 : Total;
     return IntToStr(Succeeded) + " files successfully processed out of " + IntToStr(total) + ".";
@@ -283,6 +303,10 @@ void TThreadCtrl::ShowSummary() {
 
 namespace {
 
+// The worker of the console pass that runs now, for CancelSnapshotPass.
+std::mutex g_console_lock;
+TSnapThread* g_console_worker = nullptr;
+
 // Runs one worker to its end. The holder is shared with the worker's handlers, so it lives as long
 // as either can still call it, whoever ends first.
 bool RunWorker(TSnapThread* worker, TSnapReporter& reporter) {
@@ -293,6 +317,16 @@ bool RunWorker(TSnapThread* worker, TSnapReporter& reporter) {
         // Console: the starter keeps the worker until its wait has returned, then frees it.
         std::unique_ptr<TSnapThread> owned(worker);
         worker->FreeOnTerminate = false;
+        {
+            std::lock_guard hold(g_console_lock);
+            g_console_worker = worker;
+        }
+        struct Forget {
+            ~Forget() {
+                std::lock_guard hold(g_console_lock);
+                g_console_worker = nullptr;
+            }
+        } forget;
         worker->Start();
         worker->WaitFor();
         if (worker->FatalException()) std::rethrow_exception(worker->FatalException());
@@ -314,6 +348,11 @@ void CheckPaths(const std::string& SnapPath, const std::string& BasePath) {
 }
 
 }  // namespace
+
+void CancelSnapshotPass() {
+    std::lock_guard hold(g_console_lock);
+    if (g_console_worker) g_console_worker->Terminate();
+}
 
 bool StartSnapshotCreate(TAccessList& AccessList, bool Recurse, const std::string& SnapPath,
                          const std::string& BasePath, TSnapReporter& Reporter) {

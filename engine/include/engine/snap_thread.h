@@ -14,7 +14,11 @@
 // - apply: an item is changed only when its path stays below the start directory, its kind on
 //   disk matches its line, and every account line is well formed and names an account that
 //   exists; otherwise it is reported and left untouched. In replace mode an item whose change
-//   fails partway gets its access list back as it was before the pass touched it.
+//   fails partway gets its access list back as it was before the pass touched it. While an item
+//   is being changed, its stored descriptor as it was is kept in the process's journal
+//   (win/descriptor_journal.h); a stop request is seen only between items.
+// - either: a pass first puts back, byte for byte, every item that an apply of a process that
+//   has ended (killed, crashed) left in its journal, and reports each one.
 // - either: a failure of the pass itself (a snapshot file that cannot be read or written) ends the
 //   pass; the termination handler still reports it and the summary, and PassFailed() is true.
 //
@@ -100,6 +104,8 @@ class ENGINE_API TSnapThread final : public TThread {
     void ShowProcessStart();
     // Runs a reporter call on the main thread, or directly for a console reporter.
     void Report(const std::function<void()>& Call);
+    // Puts back the items that interrupted applies of ended processes left half changed.
+    void PutBackInterruptedItems();
 
     // Create pass.
     void CreatePass();
@@ -131,9 +137,13 @@ class ENGINE_API TSnapThread final : public TThread {
                             bool& written);
     bool ReplaceAccounts(bool IsDir, const TStringList& Lines);
     bool MergeAccounts(bool IsDir, const TStringList& Lines);
+    // True when the item's stored list holds an entry of one of the accounts of Lines (or it
+    // cannot be read): after a load that could not list the entries, a delete cannot tell.
+    bool StoresAnyAccount(bool IsDir, const TStringList& Lines);
 
     std::exception_ptr failure_;
     std::string item_path_;  // apply: the full path of the item being changed
+    bool partial_load_ = false;  // the item's load could not name an entry (1005)
     // Account name (upper case) -> its SID, empty when it does not resolve; for this pass.
     std::unordered_map<std::string, std::vector<std::uint8_t>> resolved_;
 };
@@ -166,6 +176,11 @@ ENGINE_API bool StartSnapshotApply(const std::string& SnapPath, const std::strin
                                    std::uint8_t Mode, TAccessList& AccessList,
                                    const TStringList* Params, bool Console,
                                    TSnapReporter* Window = nullptr);
+
+// Asks the pass that runs in console mode to stop at the next item, as Cancel does in the window:
+// the item being changed is finished, the summary follows. Any thread may call it (Imprint's
+// signal watcher does); nothing happens when no console pass runs.
+ENGINE_API void CancelSnapshotPass();
 
 // Whether an item line's relative path stays inside the start directory: empty, or "\" + name
 // repeated, where no name is empty, "." or "..", or holds / : * ? " < > | or a control character.
