@@ -47,7 +47,8 @@ RunningTool::RunningTool(const std::vector<std::string>& argv, const std::string
         pid_ = pid;
         // The input is small: written whole, then closed, so the program reads end of file
         // after it.
-        if (!input.empty() && write(in[1], input.data(), input.size()) < 0) ADD_FAILURE() << "stdin";
+        if (!input.empty() && write(in[1], input.data(), input.size()) < 0)
+            ADD_FAILURE() << "stdin";
     }
     close(in[1]);
 }
