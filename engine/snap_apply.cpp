@@ -53,6 +53,24 @@ bool SameAcl(PACL stored, const std::vector<BYTE>& acl) {
            std::memcmp(stored, acl.data(), acl.size()) == 0;
 }
 
+// True when an allow or deny entry of `acl` names `sid`.
+bool AclNamesSid(PACL acl, const std::vector<BYTE>& sid) {
+    if (acl == nullptr) return false;
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
+        LPVOID ace = nullptr;
+        if (!GetAce(acl, i, &ace)) return false;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE &&
+            header->AceType != ACCESS_DENIED_ACE_TYPE)
+            continue;
+        const auto* body = static_cast<const BYTE*>(ace) + sizeof(ACE_HEADER) + sizeof(DWORD);
+        if (header->AceSize >= sizeof(ACE_HEADER) + sizeof(DWORD) + sid.size() &&
+            std::memcmp(body, sid.data(), sid.size()) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool SameAccountName(const std::string& a, const std::string& b) {
     return UpperCase(a) == UpperCase(b);
 }
@@ -198,6 +216,7 @@ void TSnapThread::ApplyItem(const std::string& Path, bool IsDir, const TStringLi
         ReportError(Path);
         return;
     }
+    partial_load_ = false;
     try {
         AccessList->SetPathName(ToControl(Path), IsDir);
     } catch (const EOleSysError& e) {
@@ -205,6 +224,7 @@ void TSnapThread::ApplyItem(const std::string& Path, bool IsDir, const TStringLi
             ReportError(Path);
             return;
         }
+        partial_load_ = true;
     } catch (...) {
         ReportError(Path);
         return;
@@ -305,10 +325,14 @@ bool TSnapThread::ReplaceAccounts(bool IsDir, const TStringList& Lines) {
     // its steps. The listing cannot tell (it does not show everything stored); the bytes can.
     bool done = false;
     if (AlreadyHoldsResult(IsDir, Lines, nullptr, saved.dacl, done)) return done;
+    // The journal holds the item's stored bytes, so an item that had no descriptor of its own
+    // goes back to inheriting; writing the saved list would pin what it inherited today.
     auto restore = [&] {
-        std::string path = item_path_;
-        SetNamedSecurityInfoA(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, saved.dacl, nullptr);
+        if (winplat::JournalRestore() != ERROR_SUCCESS) {
+            std::string path = item_path_;
+            SetNamedSecurityInfoA(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, saved.dacl, nullptr);
+        }
         return false;
     };
 
@@ -410,5 +434,31 @@ bool TSnapThread::MergeAccounts(bool IsDir, const TStringList& Lines) {
             return false;
         }
     }
+    // A load that could not name every entry lists none of them, so the delete above found
+    // nothing to remove: the item succeeds only when none of its accounts is stored there.
+    if (Mode == 3 && partial_load_) return !StoresAnyAccount(IsDir, Lines);
     return true;
+}
+
+bool TSnapThread::StoresAnyAccount(bool IsDir, const TStringList& Lines) {
+    SavedDacl stored;
+    if (GetNamedSecurityInfoA(item_path_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &stored.dacl, nullptr,
+                              &stored.sd) != ERROR_SUCCESS)
+        return true;
+    for (int i = 0; i < Lines.Count(); ++i) {
+        std::string account;
+        TRightsCode code = 0;
+        if (!ParseAccountLine(Lines.Strings(i), IsDir, account, code)) return true;
+        BYTE sid[SECURITY_MAX_SID_SIZE];
+        DWORD sid_size = sizeof sid;
+        char domain[256];
+        DWORD domain_size = sizeof domain;
+        SID_NAME_USE use = SidTypeUnknown;
+        if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sid_size, domain, &domain_size,
+                                &use))
+            continue;  // no such account: it holds no entry here
+        if (AclNamesSid(stored.dacl, std::vector<BYTE>(sid, sid + GetLengthSid(sid)))) return true;
+    }
+    return false;
 }

@@ -17,10 +17,9 @@
 namespace workertest {
 namespace {
 
-// Collects the console reports (called on the worker while the test's thread waits).
-class Collect final : public TSnapReporter {
+// Records what a pass reports (called on the worker while the test's thread waits).
+class Recorder : public TSnapReporter {
   public:
-    bool Console() const override { return true; }
     void ShowCreateStart() override {}
     void ShowProcessStart(std::uint8_t, std::int32_t) override {}
     void UpdateProgress(const std::string& item, std::int32_t processed, std::int32_t) override {
@@ -37,22 +36,17 @@ class Collect final : public TSnapReporter {
     bool invalid = false;
 };
 
+// A console's reporter.
+class Collect final : public Recorder {
+  public:
+    bool Console() const override { return true; }
+};
+
 // A window's reporter: RunModal serves the worker's synchronised calls as the progress window's
 // loop does, and Cancel is its Cancel button.
-class Windowed final : public TSnapReporter {
+class Windowed final : public Recorder {
   public:
     bool Console() const override { return false; }
-    void ShowCreateStart() override {}
-    void ShowProcessStart(std::uint8_t, std::int32_t) override {}
-    void UpdateProgress(const std::string& item, std::int32_t processed, std::int32_t) override {
-        progress.push_back(item);
-        if (on_progress) on_progress(processed);
-    }
-    void ShowFailedItem(const std::string& text) override { failed.push_back(text); }
-    void ShowInvalidFormat() override {}
-    void ShowSummary(const std::string& first, const std::string& second) override {
-        summary = {first, second};
-    }
     void RunModal(const std::function<void()>& cancel) override {
         cancel_ = cancel;
         while (summary.empty()) {
@@ -60,8 +54,6 @@ class Windowed final : public TSnapReporter {
         }
     }
     void Cancel() { cancel_(); }
-    std::vector<std::string> progress, failed, summary;
-    std::function<void(int)> on_progress;
 
   private:
     std::function<void()> cancel_;
@@ -369,30 +361,39 @@ TEST_F(ApplyPass, BadItemsAreReportedAndNothingElseIsTouched) {
 }
 
 // A replace that fails partway (here the file system refuses a descriptor that large) puts the
-// item's list back as it was.
+// item back as it was, byte for byte: its own list, or none at all for an item that inherited
+// its list (writing what it inherited would cut it off from its folder's later changes).
 TEST_F(ApplyPass, AReplaceThatFailsPartwayRestoresTheItem) {
+    MakeFile("Proj/g.txt", "y");
     const std::vector<std::string> many = AddUsers("member", 200);
-    std::vector<std::string> lines = {"I|1", "F|\\f.txt"};
+    std::vector<std::string> lines = {"I|2", "F|\\f.txt"};
+    for (const auto& account : many) lines.push_back("A|" + account + "|-R------");
+    lines.push_back("E|");
+    lines.push_back("F|\\g.txt");
     for (const auto& account : many) lines.push_back("A|" + account + "|-R------");
     lines.push_back("E|");
     WriteSnapshot(lines);
     const std::string stored = StoredDescriptor(Linux("Proj/f.txt"));
+    const std::vector<Ace> inherited = ReadDacl(Nt("Proj\\g.txt"));
+    ASSERT_EQ(StoredDescriptor(Linux("Proj/g.txt")), "");
 
     Collect collect;
     EXPECT_TRUE(ApplyReporting(1, collect));
     if (collect.failed.empty())
         GTEST_SKIP() << "this file system holds a descriptor of 200 entries";
-    EXPECT_EQ(collect.failed, std::vector<std::string>{"T:\\Proj\\f.txt"});
+    EXPECT_EQ(collect.failed, (std::vector<std::string>{"T:\\Proj\\f.txt", "T:\\Proj\\g.txt"}));
     EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), FileDacl());
     EXPECT_EQ(StoredDescriptor(Linux("Proj/f.txt")), stored);
-    EXPECT_EQ(collect.summary[1], "0 files successfully processed out of 1.");
+    EXPECT_EQ(StoredDescriptor(Linux("Proj/g.txt")), "");
+    EXPECT_EQ(ReadDacl(Nt("Proj\\g.txt")), inherited);
+    EXPECT_EQ(collect.summary[1], "0 files successfully processed out of 2.");
 }
 
 // A load that reads the object but cannot name one of its entries (here an account whose name is
 // longer than a lookup holds) fails with 1005, and the item goes on with what the control holds,
 // which is nothing: an add is written and reported, since the control cannot read the result
-// back; a delete of an account not found changes nothing and succeeds; a replace cannot read back
-// what it wrote and puts the item back.
+// back; a delete of an account not found changes nothing and succeeds; a replace clears what the
+// control could not list as well, so the item ends holding exactly the snapshot's entry.
 TEST_F(ApplyPass, ALoadThatCannotNameAnEntryGoesOnWithWhatTheControlHolds) {
     machine::User user;
     user.name = std::string(256, 'n');
@@ -408,7 +409,7 @@ TEST_F(ApplyPass, ALoadThatCannotNameAnEntryGoesOnWithWhatTheControlHolds) {
         bool succeeds;
     };
     const std::vector<Case> cases = {
-        {1, before, false},
+        {1, {{0, 0, kFileReadWrite, Sid("carol")}}, true},
         {2,
          {{0, 0, kFullControl, kEveryone},
           {0, 0, kFileRead, unnamed},
@@ -416,6 +417,20 @@ TEST_F(ApplyPass, ALoadThatCannotNameAnEntryGoesOnWithWhatTheControlHolds) {
          false},
         {3, before, true},
     };
+    // carol is on the item, among entries the control could not list: the delete cannot tell
+    // whether it removed her, so the item is reported and left as it was.
+    {
+        const std::vector<Ace> with_carol = {{0, 0, kFileRead, unnamed},
+                                             {0, 0, kFileRead, Sid("carol")}};
+        WriteSnapshot({"I|1", "F|\\f.txt", "A|" + Account("carol") + "|-RW-----", "E|"});
+        ASSERT_EQ(WriteDacl(Nt("Proj\\f.txt"), with_carol), 0u);
+        const std::string stored = StoredDescriptor(Linux("Proj/f.txt"));
+        Collect collect;
+        EXPECT_TRUE(ApplyReporting(3, collect));
+        EXPECT_EQ(StoredDescriptor(Linux("Proj/f.txt")), stored);
+        EXPECT_EQ(collect.failed, std::vector<std::string>{"T:\\Proj\\f.txt"});
+        EXPECT_EQ(collect.summary[1], "0 files successfully processed out of 1.");
+    }
     WriteSnapshot({"I|1", "F|\\f.txt", "A|" + Account("carol") + "|-RW-----", "E|"});
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));

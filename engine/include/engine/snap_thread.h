@@ -137,9 +137,13 @@ class ENGINE_API TSnapThread final : public TThread {
                             bool& written);
     bool ReplaceAccounts(bool IsDir, const TStringList& Lines);
     bool MergeAccounts(bool IsDir, const TStringList& Lines);
+    // True when the item's stored list holds an entry of one of the accounts of Lines (or it
+    // cannot be read): after a load that could not list the entries, a delete cannot tell.
+    bool StoresAnyAccount(bool IsDir, const TStringList& Lines);
 
     std::exception_ptr failure_;
     std::string item_path_;  // apply: the full path of the item being changed
+    bool partial_load_ = false;  // the item's load could not name an entry (1005)
     // Account name (upper case) -> its SID, empty when it does not resolve; for this pass.
     std::unordered_map<std::string, std::vector<std::uint8_t>> resolved_;
 };
