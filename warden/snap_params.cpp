@@ -84,7 +84,10 @@ int TSnapParamList::ListAccounts(const std::string& SnapFile) {
         std::string first, account;
         GetToken("|", line, first);
         GetToken("|", line, account);
-        if (first.empty() || first[0] != 'A' || IsPlaceholder(account)) continue;
+        // A line without an account names nobody: offering it would rewrite it as "A|$n|",
+        // losing what it held.
+        if (first.empty() || first[0] != 'A' || account.empty() || IsPlaceholder(account))
+            continue;
         if (IndexOf(account) < 0) AddListItem(account);
     }
     f.Close();

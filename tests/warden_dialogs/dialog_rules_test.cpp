@@ -85,6 +85,13 @@ TEST_F(ParamRewrite, AccountsListedOnceSortedWhateverTheirCase) {
     std::vector<std::string> items;
     for (int i = 0; i < list.Count(); ++i) items.push_back(list.Item(i));
     EXPECT_EQ(items, (std::vector<std::string>{"CORP\\alice", "CORP\\bob", "Everyone"}));
+
+    // Lines that name no account offer nothing to name.
+    Put("s.snp", "I|1\r\nF|\\x\r\nA\r\nA||--R-----\r\nA|Guest|--R-----\r\nE|\r\n");
+    EXPECT_EQ(list.ListAccounts(Path("s.snp")), 0);
+    items.clear();
+    for (int i = 0; i < list.Count(); ++i) items.push_back(list.Item(i));
+    EXPECT_EQ(items, (std::vector<std::string>{"Guest"}));
 }
 
 TEST_F(ParamRewrite, Table) {
