@@ -319,12 +319,17 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetFileAttributesA(LPCSTR path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_FILE_ATTRIBUTES;
     }
+    // A path spelled as on disk is settled by one look at it; the resolution (and its errors) is
+    // for the others.
+    struct statx st;
+    const std::string direct = winplat::DirectLinuxPath(path);
+    if (!direct.empty() && StatAt(AT_FDCWD, direct.c_str(), true, st) == 0)
+        return AttributesOf(st, std::string_view(direct).substr(direct.find_last_of('/') + 1));
     const NtPathResolution r = ResolveNtPath(path);
     if (r.error != ERROR_SUCCESS) {
         SetLastError(r.error);
         return INVALID_FILE_ATTRIBUTES;
     }
-    struct statx st;
     if (StatAt(AT_FDCWD, r.linux_path.c_str(), true, st) != 0) {
         // A link that points nowhere is a name without an object behind it.
         SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : Win32ErrorFromErrno(errno));
