@@ -27,8 +27,8 @@
 #include "engine/snap_thread.h"
 #include "machine/drives.h"
 #include "module_registration.h"
-#include "support/temp_machine.h"
 #include "recording.h"
+#include "support/temp_machine.h"
 #include "syscall_tap.h"
 #include "tree_generator.h"
 #include "win/com.h"
@@ -103,8 +103,8 @@ struct Row {
     const char* pass;
     const char* tool;
     std::vector<double> ours, theirs, replay;
-    double goal;      // the ratio allowed
-    bool by_replay;   // the goal is against the replay, else against the tool
+    double goal;     // the ratio allowed
+    bool by_replay;  // the goal is against the replay, else against the tool
     tap::Counts counts;
     std::uint64_t replayed = 0;  // writes in the recording
 };
@@ -123,8 +123,8 @@ int MeasureOn(const std::string& label, const std::string& folder_or_empty,
     const benchtree::GeneratedTree tree = benchtree::GenerateTree('B', folder, shape);
     const int items = 1 + static_cast<int>(tree.files.size() + tree.directories.size());
     std::printf("\n%s: %zu files, %zu directories, %d accounts each, %d items with the root\n",
-                label.c_str(), tree.files.size(), tree.directories.size(),
-                shape.accounts_per_item, items);
+                label.c_str(), tree.files.size(), tree.directories.size(), shape.accounts_per_item,
+                items);
 
     benchtree::RegisterModule(ACL_MODULE);
     CoInitialize(nullptr);
@@ -145,11 +145,10 @@ int MeasureOn(const std::string& label, const std::string& folder_or_empty,
 
     Row create{"create", "getfattr -R -d -m user.ntsd", {}, {}, {}, 1.5, false, {}};
     Row add_same{"add, nothing to change", "setfattr --restore", {}, {}, {}, 1.5, false, {}};
-    Row replace_same{"replace, nothing to change", "setfattr --restore", {}, {}, {}, 1.5, false,
-                     {}};
+    Row replace_same{
+        "replace, nothing to change", "setfattr --restore", {}, {}, {}, 1.5, false, {}};
     Row add_all{"add, every entry changed", "setfattr --restore", {}, {}, {}, 1.2, true, {}};
-    Row replace_all{"replace, every item changed", "setfattr --restore", {}, {}, {}, 1.2, true,
-                    {}};
+    Row replace_all{"replace, every item changed", "setfattr --restore", {}, {}, {}, 1.2, true, {}};
 
     long pass_peak_kb = 0;
     {
@@ -241,8 +240,9 @@ int MeasureOn(const std::string& label, const std::string& folder_or_empty,
         }
         const bool met = ratio <= row->goal;
         all_met = all_met && met;
-        std::printf("  %4.1fx  %s\n", row->goal,
-                    met ? "met" : ("not met by " + std::to_string(ratio / row->goal) + "x").c_str());
+        std::printf(
+            "  %4.1fx  %s\n", row->goal,
+            met ? "met" : ("not met by " + std::to_string(ratio / row->goal) + "x").c_str());
     }
     std::printf("peak memory of the passes: %ld KiB\n", pass_peak_kb);
     std::printf("calls per pass (last round; seconds inside setxattr and getxattr):\n");
@@ -253,11 +253,9 @@ int MeasureOn(const std::string& label, const std::string& folder_or_empty,
                     static_cast<unsigned long long>(row->counts.setxattr),
                     row->counts.setxattr_seconds,
                     static_cast<unsigned long long>(row->counts.getxattr),
-                    row->counts.getxattr_seconds,
-                    static_cast<unsigned long long>(row->counts.stat),
+                    row->counts.getxattr_seconds, static_cast<unsigned long long>(row->counts.stat),
                     static_cast<unsigned long long>(row->counts.statvfs));
-        if (row->by_replay)
-            std::printf(" %9llu", static_cast<unsigned long long>(row->replayed));
+        if (row->by_replay) std::printf(" %9llu", static_cast<unsigned long long>(row->replayed));
         std::printf("\n");
     }
     std::printf("%s: %s\n", label.c_str(), all_met ? "every goal met" : "goals not all met");

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     }
     std::FILE* in = std::fopen(argv[1], "rb");
     if (in == nullptr) {
-        std::fprintf(stderr, "snapshot_replay: cannot read %s: %s\n", argv[1], std::strerror(errno));
+        std::fprintf(stderr, "snapshot_replay: cannot read %s: %s\n", argv[1],
+                     std::strerror(errno));
         return 1;
     }
     std::setvbuf(in, nullptr, _IOFBF, 1 << 20);

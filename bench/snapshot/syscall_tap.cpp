@@ -74,8 +74,8 @@ Counts Close() {
         g_recording = nullptr;
         if (!ok) throw std::runtime_error("the recording could not be written");
     }
-    return Counts{g_setxattr, g_getxattr, g_stat, g_statvfs, g_setxattr_ns / 1e9,
-                  g_getxattr_ns / 1e9};
+    return Counts{g_setxattr, g_getxattr,          g_stat,
+                  g_statvfs,  g_setxattr_ns / 1e9, g_getxattr_ns / 1e9};
 }
 
 }  // namespace tap
