@@ -5,13 +5,15 @@
 
 namespace {
 
+constexpr DWORD kAceHeader = 4;
 constexpr DWORD kAceHeaderAndMask = 8;
 constexpr DWORD kMaxAclSize = 0xFFFC;  // AclSize is 16 bits and stays DWORD-aligned
 
 AclBlockAllocator g_blockAllocator = nullptr;
 
 DWORD RecordSize(const AceRecord& ace) {
-    return kAceHeaderAndMask + static_cast<DWORD>(ace.sid.size() + ace.extra.size());
+    return (ace.hasMask ? kAceHeaderAndMask : kAceHeader) +
+           static_cast<DWORD>(ace.sid.size() + ace.extra.size());
 }
 
 }  // namespace
@@ -51,6 +53,10 @@ DWORD ReadAces(PACL acl, AceList& aces) {
                 } else {
                     record.extra.assign(body, body + bodySize);
                 }
+            } else {
+                record.hasMask = false;
+                if (header->AceSize > kAceHeader)
+                    record.extra.assign(bytes + kAceHeader, bytes + header->AceSize);
             }
             read.push_back(std::move(record));
         }
@@ -86,10 +92,14 @@ DWORD BuildAcl(const AceList& aces, BYTE revision, LocalAcl& out) {
         const DWORD aceSize = RecordSize(ace);
         ACE_HEADER header{ace.type, ace.flags, static_cast<WORD>(aceSize)};
         std::memcpy(buffer.data(), &header, sizeof header);
-        std::memcpy(buffer.data() + 4, &ace.mask, sizeof ace.mask);
-        if (!ace.sid.empty()) std::memcpy(buffer.data() + 8, ace.sid.data(), ace.sid.size());
+        BYTE* body = buffer.data() + kAceHeader;
+        if (ace.hasMask) {
+            std::memcpy(body, &ace.mask, sizeof ace.mask);
+            body += sizeof ace.mask;
+        }
+        if (!ace.sid.empty()) std::memcpy(body, ace.sid.data(), ace.sid.size());
         if (!ace.extra.empty())
-            std::memcpy(buffer.data() + 8 + ace.sid.size(), ace.extra.data(), ace.extra.size());
+            std::memcpy(body + ace.sid.size(), ace.extra.data(), ace.extra.size());
         if (!AddAce(acl.get(), revision ? revision : ACL_REVISION, MAXDWORD, buffer.data(),
                     aceSize))
             return GetLastError();

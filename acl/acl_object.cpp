@@ -78,10 +78,15 @@ DWORD WriteDacl(const std::string& object, SE_OBJECT_TYPE type, PACL dacl) {
                                  dacl, nullptr);
 }
 
+// What a name is resolved for: a grant needs an account that can hold rights; a removal takes
+// whatever SID the entry list shows a name for, a domain's own included, so that every listed
+// entry can be taken off again.
+enum class Resolve { ToGrant, ToRemove };
+
 // The SID of an account named as the entry list shows it. "DOMAIN\name" is looked up as given, so
-// a domain account's rights never go to a local namesake; what resolves to no account that can
-// hold rights (a domain, a deleted or unknown account) is refused before anything changes.
-DWORD ResolveAccount(const std::string& fullName, std::vector<BYTE>& sid) {
+// a domain account's rights never go to a local namesake; for a grant, what resolves to no account
+// that can hold rights (a domain, a deleted or unknown account) is refused before anything changes.
+DWORD ResolveAccount(const std::string& fullName, Resolve purpose, std::vector<BYTE>& sid) {
     const auto slash = fullName.rfind('\\');
     if (slash == fullName.size() - 1 || fullName.empty()) return ERROR_NONE_MAPPED;
     BYTE buffer[SECURITY_MAX_SID_SIZE];
@@ -91,15 +96,9 @@ DWORD ResolveAccount(const std::string& fullName, std::vector<BYTE>& sid) {
     SID_NAME_USE use = SidTypeUnknown;
     if (!LookupAccountNameA(nullptr, fullName.c_str(), buffer, &sidSize, domain, &domainSize, &use))
         return GetLastError();
-    switch (use) {
-        case SidTypeDomain:
-        case SidTypeDeletedAccount:
-        case SidTypeInvalid:
-        case SidTypeUnknown:
-            return ERROR_NONE_MAPPED;
-        default:
-            break;
-    }
+    const bool holdsRights = use != SidTypeDomain && use != SidTypeDeletedAccount &&
+                             use != SidTypeInvalid && use != SidTypeUnknown;
+    if (purpose == Resolve::ToGrant && !holdsRights) return ERROR_NONE_MAPPED;
     sid = SidBytes(buffer);
     return ERROR_SUCCESS;
 }
@@ -335,7 +334,7 @@ DWORD AclObject::SetAccountPathRights(const std::string& name, TRightsCode right
     m_written.reset(nullptr);
     try {
         std::vector<BYTE> sid;
-        DWORD err = ResolveAccount(name, sid);
+        DWORD err = ResolveAccount(name, Resolve::ToGrant, sid);
         if (err != ERROR_SUCCESS) return err;
         AceList aces;
         BYTE revision = ACL_REVISION;
@@ -379,7 +378,7 @@ DWORD AclObject::SetAccountPrinterRights(const std::string& name, DWORD code) {
     if (!level) return ERROR_INVALID_PARAMETER;
     try {
         std::vector<BYTE> sid;
-        DWORD err = ResolveAccount(name, sid);
+        DWORD err = ResolveAccount(name, Resolve::ToGrant, sid);
         if (err != ERROR_SUCCESS) return err;
         AceList aces;
         BYTE revision = ACL_REVISION;
@@ -403,7 +402,7 @@ DWORD AclObject::RemoveAccountAces(const std::string& name) {
     m_written.reset(nullptr);
     try {
         std::vector<BYTE> sid;
-        DWORD err = ResolveAccount(name, sid);
+        DWORD err = ResolveAccount(name, Resolve::ToRemove, sid);
         if (err != ERROR_SUCCESS) return err;
         SecurityRead read;
         err = ReadDacl(object, type, read);

@@ -24,6 +24,9 @@ struct AceRecord {
     // Bytes behind the SID inside the ACE (padding, or the body of an ACE type whose layout the
     // control does not know); written back unchanged.
     std::vector<BYTE> extra;
+    // False for an ACE too short to hold a mask: its bytes behind the header are all in `extra`
+    // and it is written back with exactly those, so its size stays what it was.
+    bool hasMask = true;
 
     bool operator==(const AceRecord&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QCoreApplication>
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "rtl/sysutils.h"
@@ -178,10 +179,10 @@ TTreeNode* TDirTree::AddNode(TTreeNode* parent, std::string path) {
     SHFILEINFOA sfi;
     SHGetFileInfoA(path.c_str(), 0, &sfi, sizeof sfi,
                    SHGFI_DISPLAYNAME | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
-    std::string upper = UpperCase(path);
+    // The path keeps the spelling the file system gave: on a disk that tells letter case apart,
+    // two directories may differ in nothing else, and only the exact spelling names each.
     int index = static_cast<int>(paths_.size());
-    paths_.push_back("u" + upper);
-    path_index_[upper] = index;
+    paths_.push_back("u" + path);
     TTreeNode* node = parent ? Items().AddChild(parent, sfi.szDisplayName)
                              : Items().Add(nullptr, sfi.szDisplayName);
     SetEntry(node, index);
@@ -211,7 +212,6 @@ void TDirTree::ReadDrives() {
     {
         BusyScope busy;
         paths_.clear();
-        path_index_.clear();
         UpdateScope updating(Items());
         Items().Clear();
         QCoreApplication::processEvents();
@@ -279,12 +279,24 @@ bool TDirTree::CanExpand(TTreeNode* node) {
 }
 
 TTreeNode* TDirTree::FindAmong(TTreeNode* first, const std::string& prefix) {
-    auto it = path_index_.find(UpperCase(prefix));
-    if (it == path_index_.end()) return nullptr;
-    int index = it->second;
+    // As the file system resolves a name: the exact spelling wins, else the first node whose
+    // path matches without regard to case.
     TTreeNode* found = nullptr;
-    for (TTreeNode* n = first; n; n = n->GetNextSibling())
-        if (EntryIndex(n) == index) found = n;
+    int index = -1;
+    for (TTreeNode* n = first; n; n = n->GetNextSibling()) {
+        int i = EntryIndex(n);
+        if (i < 0) continue;
+        const std::string path = paths_[static_cast<std::size_t>(i)].substr(1);
+        if (path == prefix) {
+            found = n;
+            index = i;
+            break;
+        }
+        if (!found && EqualNoCase(path, prefix)) {
+            found = n;
+            index = i;
+        }
+    }
     if (!found) return nullptr;
     if (paths_[static_cast<std::size_t>(index)][0] == 'u') ReadChildren(found);
     return paths_[static_cast<std::size_t>(index)][0] == 'i' ? found : nullptr;
@@ -300,7 +312,9 @@ TTreeNode* TDirTree::FindChildNode(TTreeNode* parent, const std::string& prefix)
 
 void TDirTree::GoToPath(std::string path) {
     if (!path.empty() && path.back() != '\\') path += '\\';
-    if (EqualNoCase(path, CurrentPath())) return;
+    // Only the exact spelling is the current path: a spelling that differs in case may name a
+    // twin of it.
+    if (path == CurrentPath()) return;
     if (path.size() != 3) {
         DWORD attributes = GetFileAttributesA(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -309,7 +323,6 @@ void TDirTree::GoToPath(std::string path) {
     int depth = PathDepth(path);
     if (depth == 0) return;
     BusyScope busy;
-    path = UpperCase(path);
     TTreeNode* node = nullptr;
     {
         UpdateScope updating(Items());
@@ -367,7 +380,7 @@ void TDirTree::Change(TTreeNode* node) {
     int index = EntryIndex(node);
     if (index >= 0) {
         const std::string& path = paths_[static_cast<std::size_t>(index)];
-        int letter = path[1] - 'A';
+        int letter = std::toupper(static_cast<unsigned char>(path[1])) - 'A';
         if (letter >= 0 && letter < 26)
             last_paths_[static_cast<std::size_t>(letter)] = path.substr(1);
     }

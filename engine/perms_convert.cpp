@@ -65,9 +65,8 @@ bool VerifyAccount(std::string_view Spec, std::string_view ComputerName, std::st
     std::string name(Spec);
     std::string domain;
     GetToken("\\", name, domain);
-    // "\name" has no domain either: asking for the controller of the empty domain would check
-    // the account wherever the workstation happens to belong, not where the name says.
-    if (name.empty() || domain.empty()) {
+    // "\name" asks for the controller of the empty domain, which is the workstation's own.
+    if (name.empty()) {
         ErrText = kNoDomain;
         return false;
     }

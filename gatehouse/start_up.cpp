@@ -14,12 +14,6 @@
 
 namespace {
 
-// The date-time clock: days, with the time of day as the fraction.
-double Now() {
-    using namespace std::chrono;
-    return duration<double, std::ratio<86400>>(system_clock::now().time_since_epoch()).count();
-}
-
 struct SplashGone {
     ~SplashGone() {
         if (frmSplash) {
@@ -55,9 +49,11 @@ void StartUp(const std::vector<TFormStep>& forms) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     frmSplash->repaint();
     // The splash stays at least one second; no message is served meanwhile, so it stays as
-    // painted.
-    const double start = Now();
-    while (Now() - start <= 1.0 / 86400) {
+    // painted. The second is measured on the monotonic clock: the wall clock may be set back or
+    // forward meanwhile (by the user or a time service), which would freeze start-up or cut the
+    // splash short.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start <= std::chrono::seconds(1)) {
     }
     // Initialising the application is initialising COM for this thread, where the windows create
     // the access-list control. (The application object itself exists before the splash: Qt needs

@@ -16,7 +16,8 @@ enum class EnumKind { Users, UserGlobalGroups, UserLocalGroups, GlobalGroups, Lo
                       GroupUsers };
 
 // Pages through an enumeration: round(buffer, read) makes one call, add(buffer, read) takes what
-// an answered round brought. Rounds repeat while the answer is "more data"; a call without a
+// an answered round brought and returns 0, or the status of a name that did not reach the
+// window, which ends the list. Rounds repeat while the answer is "more data"; a call without a
 // resume handle (`resumable` false) cannot complete a partial answer, so that one adds nothing.
 template <typename Round, typename Add>
 NET_API_STATUS EachRound(bool resumable, const Round& round, const Add& add) {
@@ -26,7 +27,8 @@ NET_API_STATUS EachRound(bool resumable, const Round& round, const Add& add) {
         const NET_API_STATUS status = round(buffer, read);
         if (status != NERR_Success && (!resumable || status != ERROR_MORE_DATA)) return status;
         if (!buffer) read = 0;
-        add(buffer, read);
+        const NET_API_STATUS added = add(buffer, read);
+        if (added != NERR_Success) return added;
         // A "more data" round that brought nothing would repeat forever.
         if (status != ERROR_MORE_DATA || read == 0) return status;
     }
@@ -74,7 +76,11 @@ NET_API_STATUS EnumNamesToList(EnumKind kind, LPCSTR server, LPCSTR name, BOOL b
     return EachRound(resumable, round, [&](const NetBuffer& buffer, DWORD read) {
         // Every level-0 record of these calls is a single name pointer.
         const auto* names = buffer.as<LPWSTR>();
-        for (DWORD i = 0; i < read; ++i) AddNameToList(names[i], bListBox, hwndList);
+        for (DWORD i = 0; i < read; ++i) {
+            const NET_API_STATUS status = AddNameToList(names[i], bListBox, hwndList);
+            if (status != NERR_Success) return status;
+        }
+        return NERR_Success;
     });
 }
 
@@ -95,24 +101,22 @@ NET_API_STATUS LocalMembersToList(MemberView view, LPCSTR server, LPCSTR group, 
     };
     return EachRound(true, round, [&](const NetBuffer& buffer, DWORD read) {
         for (DWORD i = 0; i < read; ++i) {
+            NET_API_STATUS status = NERR_Success;
             if (level == 2) {
                 const auto& member = buffer.as<LOCALGROUP_MEMBERS_INFO_2>()[i];
-                std::u16string text = member.lgrmi2_domainandname != nullptr
-                                          ? member.lgrmi2_domainandname
-                                          : u"";
-                switch (member.lgrmi2_sidusage) {
-                    case SidTypeUser: text += u"\\u"; break;
-                    case SidTypeGroup: text += u"\\g"; break;
-                    default: text += u"\\x"; break;
-                }
-                AddNameToList(text.c_str(), bListBox, hwndList);
+                const char* mark = member.lgrmi2_sidusage == SidTypeUser    ? "\\u"
+                                   : member.lgrmi2_sidusage == SidTypeGroup ? "\\g"
+                                                                            : "\\x";
+                status = AddMarkedNameToList(member.lgrmi2_domainandname, mark, bListBox, hwndList);
             } else {
                 const auto& member = buffer.as<LOCALGROUP_MEMBERS_INFO_1>()[i];
                 if (view == MemberView::UsersOnly && member.lgrmi1_sidusage != SidTypeUser)
                     continue;
-                AddNameToList(member.lgrmi1_name, bListBox, hwndList);
+                status = AddNameToList(member.lgrmi1_name, bListBox, hwndList);
             }
+            if (status != NERR_Success) return status;
         }
+        return NERR_Success;
     });
 }
 
@@ -181,6 +185,11 @@ ROSTER_API NET_API_STATUS WINAPI GetUserLogons(LPCSTR server, BOOL bListBox, HWN
     };
     return EachRound(true, round, [&](const NetBuffer& buffer, DWORD read) {
         const auto* logons = buffer.as<WKSTA_USER_INFO_0>();
-        for (DWORD i = 0; i < read; ++i) AddNameToList(logons[i].wkui0_username, bListBox, hwndList);
+        for (DWORD i = 0; i < read; ++i) {
+            const NET_API_STATUS status =
+                AddNameToList(logons[i].wkui0_username, bListBox, hwndList);
+            if (status != NERR_Success) return status;
+        }
+        return NERR_Success;
     });
 }

@@ -51,11 +51,37 @@ void WideAllocs::FreeAllocs() {
     count_ = 0;
 }
 
-void AddNameToList(LPCWSTR name, BOOL bListBox, HWND hwndList) {
+namespace {
+
+NET_API_STATUS SendName(const char* text, BOOL bListBox, HWND hwndList) {
+    // A handle that names no window answers 0 like a first item; only the last error tells.
+    SetLastError(ERROR_SUCCESS);
+    const LRESULT result = SendMessageA(hwndList, bListBox != 0 ? LB_ADDSTRING : CB_ADDSTRING, 0,
+                                        reinterpret_cast<LPARAM>(text));
+    if (result == LB_ERRSPACE) return ERROR_NOT_ENOUGH_MEMORY;
+    const DWORD error = GetLastError();
+    if (result == LB_ERR) return error != ERROR_SUCCESS ? error : ERROR_INVALID_PARAMETER;
+    if (error == ERROR_INVALID_WINDOW_HANDLE) return error;
+    return NERR_Success;
+}
+
+}  // namespace
+
+NET_API_STATUS AddNameToList(LPCWSTR name, BOOL bListBox, HWND hwndList) {
     char text[kBufferChars] = {};
     WideToAnsi(name, text);
-    SendMessageA(hwndList, bListBox != 0 ? LB_ADDSTRING : CB_ADDSTRING, 0,
-                 reinterpret_cast<LPARAM>(text));
+    return SendName(text, bListBox, hwndList);
+}
+
+NET_API_STATUS AddMarkedNameToList(LPCWSTR name, const char* mark, BOOL bListBox, HWND hwndList) {
+    char text[kBufferChars] = {};
+    const std::size_t markBytes = std::strlen(mark);
+    const std::size_t nameBytes =
+        name != nullptr ? winplat::CopyAnsi(text, kBufferChars - markBytes,
+                                            winplat::Utf16ToUtf8(std::u16string_view(name)))
+                        : 0;
+    std::memcpy(text + nameBytes, mark, markBytes + 1);
+    return SendName(text, bListBox, hwndList);
 }
 
 NetBuffer::~NetBuffer() {

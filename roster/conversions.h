@@ -51,8 +51,14 @@ private:
     bool failed_ = false;
 };
 
-// Sends name, in ANSI, to the list box (bListBox non-zero) or combo box; the result is ignored.
-void AddNameToList(LPCWSTR name, BOOL bListBox, HWND hwndList);
+// Sends name, in ANSI, to the list box (bListBox non-zero) or combo box. Returns 0, or the
+// status of a name that did not arrive: the window's last error when the send was refused (a
+// window of another thread, 1444; a window that is gone, 1400), 8 when the box is full. A
+// window whose class takes no such message ignores it, as it ignores any other.
+NET_API_STATUS AddNameToList(LPCWSTR name, BOOL bListBox, HWND hwndList);
+// The same for a name followed by a mark that must survive the 255-byte cut: the name is
+// shortened at a character boundary so that the whole mark fits behind it.
+NET_API_STATUS AddMarkedNameToList(LPCWSTR name, const char* mark, BOOL bListBox, HWND hwndList);
 
 // Gives a buffer that network management returned back to it when the scope ends.
 class NetBuffer {

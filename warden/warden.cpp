@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "shell/form_utils.h"
 #include "vcl/com_ctrls.h"
@@ -301,6 +302,11 @@ void TfrmAppWarden::BuildLayout() {
     swdAppWarden->SetThickness(3);
     swdAppWarden->SetBarStyle(sbCheckered);
     swdAppWarden->SetBevelOuter(bvNone);
+    swdAppWarden->SetOrientation(swVertical);
+    swdAppWarden->SetCursorHorz(crVSplit);
+    swdAppWarden->SetCursorVert(crHSplit);
+    // The splitter's own cursor is what its bar shows; the panes keep theirs.
+    swdAppWarden->SetControlCursor(crHSplit);
     SetAlign(swdAppWarden, alClient);
     panShell = new TPane(Client());
     panShell->setObjectName("panShell");
@@ -399,7 +405,10 @@ void TfrmAppWarden::BuildLayout() {
     edtPerms = new TEdit(pnlModeButtons);
     edtPerms->setObjectName("edtPerms");
     edtPerms->SetReadOnly(true);
-    edtPerms->setGeometry(80, 4, 100, 22);
+    // The edit starts where the label's text ends, whatever the font makes of it, and keeps
+    // its right edge in line with the Help button.
+    const int perms_left = std::max(80, lblPerms->x() + lblPerms->width() + 4);
+    edtPerms->setGeometry(perms_left, 4, std::max(40, 182 - perms_left), 22);
     btnEndMode = new TButton(pnlModeButtons);
     btnEndMode->setObjectName("btnEndMode");
     btnEndMode->SetCaption("End ");

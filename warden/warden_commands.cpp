@@ -268,28 +268,39 @@ void TfrmAppWarden::AdjustNodeAccounts(TTreeNode* Node) {
     SetBusyCursor(false);
 }
 
-void TfrmAppWarden::stgPermsDrawCell(int ACol, int ARow, const QRect& Rect,
-                                     TGridDrawState /*State*/) {
+void TfrmAppWarden::stgPermsDrawCell(int ACol, int ARow, const QRect& Rect, TGridDrawState State) {
     TNodeInfo* record = RowRecord(*stgPerms, ARow);
     if (!record || ACol == 0) return;
     const TNodeInfo* header = RowHeaderRecord(*stgPerms, ARow);
     const bool file_part = header && header->Kind == 9;
     QPainter* canvas = stgPerms->Canvas();
     if (!canvas) return;
+    canvas->save();
+    canvas->setClipRect(Rect);
     if (record->Kind > 9 && (ACol >= 2 || file_part)) {
-        canvas->save();
+        // A mark cell keeps the background the grid gave it (the window colour, or the
+        // highlight while selected), so the user sees what Set and Unset will act on.
         QFont font = canvas->font();
         font.setBold(true);
         canvas->setFont(font);
-        canvas->setClipRect(Rect);
-        canvas->fillRect(Rect, canvas->background());
+        canvas->fillRect(Rect, canvas->brush());
         canvas->drawText(QRect(Rect.left(), Rect.top() + 2, Rect.width(), Rect.height() - 2),
                          Qt::AlignHCenter | Qt::AlignTop,
                          QString::fromStdString(stgPerms->Cells(ACol, ARow)));
-        canvas->restore();
     } else {
+        // No mark can stand here. A selected one still shows, as a frame in the highlight
+        // colour, so a selection that holds only such cells is not invisible.
         canvas->fillRect(Rect, ColorToQColor(clBtnFace));
+        if (State & gdSelected) {
+            QPen frame(ColorToQColor(clHighlight));
+            frame.setWidth(2);
+            frame.setJoinStyle(Qt::MiterJoin);
+            canvas->setPen(frame);
+            canvas->setBrush(Qt::NoBrush);
+            canvas->drawRect(QRectF(Rect).adjusted(1, 1, -1, -1));
+        }
     }
+    canvas->restore();
 }
 
 void TfrmAppWarden::stgPermsDblClick() {

@@ -181,10 +181,12 @@ void TStringGrid::paintEvent(QPaintEvent*) {
             bool selected = !fixed && col >= selection_.Left && col <= selection_.Right &&
                             row >= selection_.Top && row <= selection_.Bottom;
             TGridDrawState state = (fixed ? gdFixed : 0) | (selected ? gdSelected : 0);
-            painter.fillRect(r, ColorToQColor(fixed      ? clBtnFace
+            const QColor back = ColorToQColor(fixed      ? clBtnFace
                                               : selected ? clHighlight
-                                                         : clWindow));
-            painter.setPen(ColorToQColor(selected ? clHighlightText : clWindowText));
+                                                         : clWindow);
+            const QColor text = ColorToQColor(selected ? clHighlightText : clWindowText);
+            painter.fillRect(r, back);
+            painter.setPen(text);
             painter.drawText(r.adjusted(2, 0, -2, 0),
                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                              QString::fromStdString(Cells(col, row)));
@@ -192,6 +194,11 @@ void TStringGrid::paintEvent(QPaintEvent*) {
                 canvas_ = &painter;
                 painter.save();
                 painter.setClipRect(r);
+                // An owner drawing over the cell finds the canvas as the cell was drawn: its
+                // brush and background are the cell's own colour, its pen the text colour.
+                painter.setBrush(back);
+                painter.setBackground(back);
+                painter.setPen(text);
                 GuardEvent([&] { OnDrawCell(col, row, r, state); });
                 painter.restore();
                 canvas_ = nullptr;

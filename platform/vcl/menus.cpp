@@ -71,7 +71,9 @@ void TMenuItem::UncheckRadioSiblings() {
 }
 
 void TMenuItem::Changed() {
-    action_->setText(QString::fromStdString(caption_));
+    // A line is drawn by the style alone: a separator that keeps a text is drawn with it, so
+    // the "-" that marks it would show before the line.
+    action_->setText(IsLine() ? QString() : QString::fromStdString(caption_));
     action_->setSeparator(IsLine());
     action_->setCheckable(checked_ || radio_item_);
     action_->setChecked(checked_);

@@ -1,7 +1,9 @@
 // Changes through the dispatch interface on real files and directories, read back from the stored
 // descriptor: each write is one edit of the whole list, denies lead, an account's other ACEs go.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -13,7 +15,12 @@ using namespace acltest;
 
 namespace {
 
-class AclWrite : public AclControlTest {};
+class AclWrite : public AclControlTest {
+  public:  // named by the tables of cases
+    void AddAlice() { AddItem(pc_ + "\\alice", 0x000F000F); }
+    void ChangeAlice() { SetRights(IndexOf(pc_ + "\\alice"), 0x000F000F); }
+    void DeleteAlice() { DeleteItem(IndexOf(pc_ + "\\alice")); }
+};
 
 struct DirCase {
     const char* what;
@@ -244,6 +251,110 @@ TEST_F(AclWrite, NamesThatHoldNoRightsAreRefusedBeforeAnythingChanges) {
     EXPECT_EQ(Count(), 1);
 }
 
+TEST_F(AclWrite, EntriesOfADomainCanBeRemovedButNotGivenRights) {
+    // A domain SID holds no rights of its own, but an entry of one is listed like any account,
+    // so it must be possible to take it off again; granting it rights stays refused.
+    const std::string corp = corpBob_.substr(0, corpBob_.rfind('-'));
+    const std::string local = alice_.substr(0, alice_.rfind('-'));
+    const struct {
+        std::string sid;
+        std::string name;
+    } domains[] = {
+        {"S-1-5-32", "BUILTIN\\BUILTIN"},
+        {"S-1-5", "NT AUTHORITY\\NT AUTHORITY"},
+        {local, pc_ + "\\" + pc_},
+        {corp, "CORP\\CORP"},
+    };
+    int n = 0;
+    for (const auto& domain : domains) {
+        SCOPED_TRACE(domain.name);
+        for (const bool isDir : {true, false}) {
+            const std::string name = "dom" + std::to_string(n++);
+            const std::string path = isDir ? MakeDir(name) : MakeFile(name);
+            const BYTE flags = isDir ? 3 : 0;
+            ASSERT_EQ(WriteDacl(path, {{0, flags, 0x1200A9, bob_},
+                                       {0, flags, 0x1200A9, domain.sid},
+                                       {1, 0, 0x10000, domain.sid}}),
+                      ERROR_SUCCESS);
+            const std::string stored = StoredDescriptor(Linux(name));
+            Load(path, isDir);
+            ASSERT_EQ(Count(), 2);
+            ASSERT_EQ(Entries()[1].name, domain.name);
+
+            const Outcome put = Put(dispidRights, {Arg::Short(1)}, Arg::Long(0x00050005));
+            EXPECT_EQ(put.hr, DISP_E_EXCEPTION);
+            EXPECT_EQ(put.lastError, 1002u);
+            const Outcome add =
+                Invoke(dispidAddItem, DISPATCH_METHOD, {Arg::Text(domain.name), Arg::Long(5)});
+            EXPECT_EQ(add.hr, DISP_E_EXCEPTION);
+            EXPECT_EQ(add.lastError, 1001u);
+            EXPECT_EQ(StoredDescriptor(Linux(name)), stored);
+
+            DeleteItem(1);
+            EXPECT_EQ(ReadDacl(path), (std::vector<Ace>{{0, flags, 0x1200A9, bob_}}));
+            EXPECT_EQ(Entries(), (std::vector<Entry>{{pc_ + "\\bob", isDir ? 0x00050005 : 5,
+                                                      isDir ? "Read(RX) (RX)" : "Read(RX)"}}));
+        }
+    }
+}
+
+TEST_F(AclWrite, ADenyOfSomeRightsIsShownAsNothingAndGoesWithAnyChange) {
+    // A deny of write only is no deny the rights code can hold: the entry shows what the allows
+    // give, and any change of the account's rights replaces it with the ACEs of the new code.
+    const struct {
+        const char* what;
+        bool isDir;
+        std::vector<Ace> stored;  // "alice" stands for her SID
+        Entry shown;              // "PC" stands for the computer's name
+        void (AclWrite::*write)();
+        std::vector<Ace> after;
+    } cases[] = {
+        {"file, Rights put",
+         false,
+         {{1, 0, 0x116, "alice"}, {0, 0, 0x1200A9, "alice"}},
+         {"PC\\alice", 5, "Read(RX)"},
+         &AclWrite::ChangeAlice,
+         {{0, 0, 0x1301BF, "alice"}}},
+        {"file, AddItem",
+         false,
+         {{1, 0, 0x116, "alice"}, {0, 0, 0x1200A9, "alice"}},
+         {"PC\\alice", 5, "Read(RX)"},
+         &AclWrite::AddAlice,
+         {{0, 0, 0x1301BF, "alice"}}},
+        {"directory, Rights put",
+         true,
+         {{1, 3, 0x116, "alice"}, {0, 3, 0x1200A9, "alice"}},
+         {"PC\\alice", 0x00050005, "Read(RX) (RX)"},
+         &AclWrite::ChangeAlice,
+         {{0, 9, 0xE0010000, "alice"}, {0, 2, 0x1301BF, "alice"}}},
+        {"directory, deny alone",
+         true,
+         {{0, 3, 0x1200A9, "bob"}, {1, 3, 0x116, "alice"}},
+         {"PC\\alice", 0, ""},
+         &AclWrite::ChangeAlice,
+         {{0, 3, 0x1200A9, "bob"}, {0, 9, 0xE0010000, "alice"}, {0, 2, 0x1301BF, "alice"}}},
+    };
+    auto sids = [&](std::vector<Ace> aces) {
+        for (Ace& a : aces) {
+            if (a.sid == "alice") a.sid = alice_;
+            if (a.sid == "bob") a.sid = bob_;
+        }
+        return aces;
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "partial" + std::to_string(n++);
+        const std::string path = c.isDir ? MakeDir(name) : MakeFile(name);
+        ASSERT_EQ(WriteDacl(path, sids(c.stored)), ERROR_SUCCESS);
+        Load(path, c.isDir);
+        const Entry shown{pc_ + c.shown.name.substr(2), c.shown.rights, c.shown.details};
+        EXPECT_EQ(Entries()[IndexOf(shown.name)], shown);
+        (this->*c.write)();
+        EXPECT_EQ(ReadDacl(path), sids(c.after));
+    }
+}
+
 TEST_F(AclWrite, AnObjectWithoutAListKeepsEveryoneWhenAnAccountIsAdded) {
     const std::string file = MakeFile("open.txt");
     const std::string dir = MakeDir("open");
@@ -415,6 +526,52 @@ TEST_F(AclWrite, AcesTheControlCannotReadAreKeptAsTheyStand) {
     EXPECT_EQ(after[3], object) << "behind Everyone, as before; alice's denies lead";
     EXPECT_EQ(ReadDacl(dir)[0], (Ace{1, 9, 0x10000000, alice_}));
     EXPECT_EQ(ReadDacl(dir)[1], (Ace{1, 2, 0x1F01FF, alice_}));
+}
+
+TEST_F(AclWrite, AHeaderOnlyAceIsWrittenBackAsItsFourBytes) {
+    // An ACE of an unknown type that is a header without a body: the platform keeps it, so the
+    // control must not make a mask up for it on any write, whichever account the write is for.
+    const std::vector<BYTE> headerOnly = {0x11, 0, 4, 0};
+    std::vector<BYTE> aliceRead = {0, 0, 0, 0, 0xA9, 0x00, 0x12, 0x00};
+    const std::vector<BYTE> aliceSid = testsupport::SidBytes(alice_);
+    aliceRead.insert(aliceRead.end(), aliceSid.begin(), aliceSid.end());
+    aliceRead[2] = static_cast<BYTE>(aliceRead.size());
+    // Self-relative, DACL present, no owner or group; the list at byte 20.
+    auto descriptor = [](const std::vector<std::vector<BYTE>>& aces) {
+        std::vector<BYTE> sd = {1, 0, 4, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0};
+        std::size_t size = 8;
+        for (const auto& a : aces) size += a.size();
+        const BYTE low = static_cast<BYTE>(size), high = static_cast<BYTE>(size >> 8);
+        const std::vector<BYTE> acl = {2, 0, low, high, static_cast<BYTE>(aces.size()), 0, 0, 0};
+        sd.insert(sd.end(), acl.begin(), acl.end());
+        for (const auto& a : aces) sd.insert(sd.end(), a.begin(), a.end());
+        return std::string(sd.begin(), sd.end());
+    };
+    const struct {
+        const char* what;
+        std::vector<std::vector<BYTE>> stored;
+        void (AclWrite::*write)();
+    } cases[] = {
+        {"AddItem", {headerOnly}, &AclWrite::AddAlice},
+        {"Rights put", {headerOnly, aliceRead}, &AclWrite::ChangeAlice},
+        {"DeleteItem", {aliceRead, headerOnly}, &AclWrite::DeleteAlice},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "short" + std::to_string(n++);
+        const std::string file = MakeFile(name);
+        const std::string bytes = descriptor(c.stored);
+        ASSERT_EQ(::setxattr(Linux(name).c_str(), "user.ntsd", bytes.data(), bytes.size(), 0), 0);
+        Load(file, false);
+        (this->*c.write)();
+        BYTE revision = 0;
+        const std::vector<std::vector<BYTE>> after = RawAces(file, &revision);
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(std::count(after.begin(), after.end(), headerOnly), 1) << "kept, as it was";
+        for (const auto& ace : after)
+            EXPECT_TRUE(ace == headerOnly || ace.at(0) != 0x11) << "no other form of it";
+    }
 }
 
 }  // namespace

@@ -86,9 +86,9 @@ TEST_F(DirTreeTest, ExpandingReadsTheChildrenSortedAndOneLevelBelowThem) {
               (std::vector<std::string>{"apps", "Data", "Empty", "WINNT"}));
     TTreeNode* data = c->Item(1);
     EXPECT_EQ(Entry(c), "iC:\\");
-    EXPECT_EQ(Entry(data), "iC:\\DATA\\");
+    EXPECT_EQ(Entry(data), "iC:\\Data\\");
     EXPECT_EQ(Texts(data->GetFirstChild()), (std::vector<std::string>{".hidden", "Reports"}));
-    EXPECT_EQ(Entry(data->Item(1)), "uC:\\DATA\\REPORTS\\");
+    EXPECT_EQ(Entry(data->Item(1)), "uC:\\Data\\Reports\\");
     EXPECT_EQ(c->Item(2)->Count(), 0);  // Empty: no expand button
     EXPECT_FALSE(c->Item(2)->HasChildren());
     EXPECT_EQ(data->ImageIndex(), siFolder);
@@ -178,7 +178,7 @@ TEST(DirTreeFallback, ARebuildTakesTheFirstDriveWhoseMediaMayBeReadOrTheLast) {
 TEST_F(DirTreeTest, AHandlerThatFailsLeavesTheTreeDrawingAndReadableAgain) {
     bool fail = true;
     tree_->OnAddDir = [&](const std::string& path, bool&) {
-        if (fail && (path == "D:\\" || path == "C:\\DATA\\Reports\\"))
+        if (fail && (path == "D:\\" || path == "C:\\Data\\Reports\\"))
             throw std::runtime_error("cannot load " + path);
     };
     EXPECT_THROW(tree_->CreateWnd(), std::runtime_error);
@@ -195,7 +195,7 @@ TEST_F(DirTreeTest, AHandlerThatFailsLeavesTheTreeDrawingAndReadableAgain) {
     EXPECT_EQ(tree_->CurrentPath(), "C:\\");
     fail = false;
     tree_->GoToPath("C:\\Empty");
-    EXPECT_EQ(tree_->CurrentPath(), "C:\\EMPTY\\");
+    EXPECT_EQ(tree_->CurrentPath(), "C:\\Empty\\");
 }
 
 TEST_F(DirTreeTest, TheFilterAndOnAddDirDecideWhatIsShown) {
@@ -210,8 +210,8 @@ TEST_F(DirTreeTest, TheFilterAndOnAddDirDecideWhatIsShown) {
     c->Expand(false);
     EXPECT_EQ(Texts(c->GetFirstChild()), (std::vector<std::string>{"apps", "Data", "Empty"}));
     EXPECT_EQ(Texts(c->Item(1)->GetFirstChild()), std::vector<std::string>{"Reports"});
-    // Asked before the filter, with the parent upper-cased and the name as the disk has it.
-    EXPECT_NE(std::find(asked.begin(), asked.end(), "C:\\DATA\\.hidden\\"), asked.end());
+    // Asked before the filter, with the path spelt as the disk has it.
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "C:\\Data\\.hidden\\"), asked.end());
     EXPECT_NE(std::find(asked.begin(), asked.end(), "E:\\"), asked.end());
 
     tree_->SetDirType({dtHidden});
@@ -233,19 +233,19 @@ TEST_F(DirTreeTest, GoToPathSelectsReadingTheWayOrChangesNothing) {
     } cases[] = {
         {"c:", "C:\\"},
         {"C:\\NOPE", "C:\\"},
-        {"c:\\data\\reports", "C:\\DATA\\REPORTS\\"},
-        {"C:\\DATA\\REPORTS\\", "C:\\DATA\\REPORTS\\"},
-        {"E:\\Music", "E:\\MUSIC\\"},
-        {"C:\\boot.ini", "E:\\MUSIC\\"},
-        {"", "E:\\MUSIC\\"},
+        {"c:\\data\\reports", "C:\\Data\\Reports\\"},
+        {"C:\\DATA\\REPORTS\\", "C:\\Data\\Reports\\"},
+        {"E:\\Music", "E:\\Music\\"},
+        {"C:\\boot.ini", "E:\\Music\\"},
+        {"", "E:\\Music\\"},
     };
     for (const Case& c : cases) {
         tree_->GoToPath(c.path);
         EXPECT_EQ(tree_->CurrentPath(), c.current) << c.path;
     }
     EXPECT_EQ(changes_.size(), 3u);
-    EXPECT_EQ(tree_->LastPath('C'), "C:\\DATA\\REPORTS\\");
-    EXPECT_EQ(tree_->LastPath('E'), "E:\\MUSIC\\");
+    EXPECT_EQ(tree_->LastPath('C'), "C:\\Data\\Reports\\");
+    EXPECT_EQ(tree_->LastPath('E'), "E:\\Music\\");
     EXPECT_EQ(tree_->LastPath('D'), "D:\\");
     tree_->GoToPath("C:\\DATA\\REPORTS");
     SaveScreenshot(tree_.get(), "dir_tree");
@@ -258,7 +258,7 @@ TEST_F(DirTreeTest, RebuildFallsBackToTheDriveRootThenToAReadableDrive) {
     tree_->RebuildTree();
     EXPECT_EQ(tree_->CurrentPath(), "C:\\");
     EXPECT_EQ(Root(0)->Count(), 4);
-    EXPECT_EQ(Entry(Root(0)->Item(1)), "uC:\\DATA\\");  // what was read before went with the read
+    EXPECT_EQ(Entry(Root(0)->Item(1)), "uC:\\Data\\");  // what was read before went with the read
 
     fs::create_directories(fs::path(d_) / "Sub");
     tree_->RebuildTree();
@@ -278,7 +278,7 @@ TEST_F(DirTreeTest, NetworkDrivesFollowAllowNetworkAndTheSelectionStays) {
     tree_->show();
     tree_->GoToPath("C:\\DATA");
     tree_->SetAllowNetwork(false);
-    EXPECT_EQ(tree_->CurrentPath(), "C:\\DATA\\");
+    EXPECT_EQ(tree_->CurrentPath(), "C:\\Data\\");
     EXPECT_EQ(Texts(Root(0)),
               (std::vector<std::string>{"(C:)", "(D:)", "(E:)"}));  // none is remote
 }
@@ -322,13 +322,13 @@ TEST_F(DirTreeTest, RecreatingTheWindowReadsTheDrivesAgainAndKeepsTheLastPaths) 
     EXPECT_EQ(tree_->Paths(), (std::vector<std::string>{"uC:\\", "uD:\\", "uE:\\"}));
     EXPECT_EQ(tree_->CurrentPath(), "?");
     EXPECT_TRUE(changes_.empty());  // the lost selection is not reported
-    EXPECT_EQ(tree_->LastPath('C'), "C:\\DATA\\REPORTS\\");
-    EXPECT_EQ(tree_->LastPath('E'), "E:\\MUSIC\\");
+    EXPECT_EQ(tree_->LastPath('C'), "C:\\Data\\Reports\\");
+    EXPECT_EQ(tree_->LastPath('E'), "E:\\Music\\");
 
     tree_->ReadOnStart = false;
     tree_->GoToPath("C:\\DATA");
     tree_->CreateWnd();  // without ReadOnStart the nodes stay as they were
-    EXPECT_EQ(tree_->CurrentPath(), "C:\\DATA\\");
+    EXPECT_EQ(tree_->CurrentPath(), "C:\\Data\\");
 }
 
 TEST_F(DirTreeTest, TheUserExpandsDrivesWithTheKeyboardAndTheExpandButton) {
@@ -341,7 +341,7 @@ TEST_F(DirTreeTest, TheUserExpandsDrivesWithTheKeyboardAndTheExpandButton) {
     EXPECT_TRUE(c->Expanded());
     EXPECT_EQ(Texts(c->GetFirstChild()),
               (std::vector<std::string>{"apps", "Data", "Empty", "WINNT"}));
-    EXPECT_EQ(Entry(c->Item(1)), "iC:\\DATA\\");  // one level below is read too
+    EXPECT_EQ(Entry(c->Item(1)), "iC:\\Data\\");  // one level below is read too
 
     TTreeNode* e = Root(2);
     QRect row = tree_->visualItemRect(e);

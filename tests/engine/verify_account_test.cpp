@@ -141,7 +141,7 @@ TEST_F(VerifyAccountTest, Cases) {
         {"Bob", false, kNoDomain},                  // no domain part
         {"Everyone", false, kNoDomain},
         {"CORP\\", false, kNoDomain},
-        {"\\Bob", false, kNoDomain},
+        {"\\Bob", false, kNoDomain},              // a workstation without a domain
         {"", false, kNoDomain},
         {"CORP\\" + std::string(300, 'x'), false, kNotVerified},  // never cut to another name
     };
@@ -181,6 +181,43 @@ TEST_F(VerifyAccountTest, LookupsComeInOrderAndStopAtTheFirstSuccess) {
         g_calls.clear();
         std::string err;
         VerifyAccount(c.spec, here, err);
+        EXPECT_EQ(g_calls, c.calls) << c.spec;
+    }
+}
+
+TEST_F(VerifyAccountTest, ANameWithAnEmptyDomainIsCheckedOnTheWorkstationsController) {
+    // Joined to CORP, "\\name" is a name of CORP: asked for on its controller, never on the
+    // computer itself.
+    ASSERT_EQ(machine::JoinDomain(local_.id, "CORP"), machine::Status::ok);
+    const std::string here = local_.name;
+    const struct {
+        std::string spec;
+        bool ok;
+        const char* err;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"\\Bob",
+         true,
+         "",
+         {"controller of ", "group \\\\DC1 Bob 1", "local \\\\DC1 Bob 1", "user \\\\DC1 Bob 10",
+          "free"}},
+        {"\\Engineers", true, "", {"controller of ", "group \\\\DC1 Engineers 1", "free"}},
+        {"\\ann",
+         false,
+         kNotVerified,
+         {"controller of ", "group \\\\DC1 ann 1", "local \\\\DC1 ann 1", "user \\\\DC1 ann 10"}},
+        {"\\", false, kNoDomain, {}},
+        {here + "\\ann",
+         true,
+         "",
+         {"group \\\\" + here + " ann 1", "local \\\\" + here + " ann 1",
+          "user \\\\" + here + " ann 10", "free"}},
+    };
+    for (const auto& c : cases) {
+        g_calls.clear();
+        std::string err = "stale";
+        EXPECT_EQ(VerifyAccount(c.spec, here, err), c.ok) << c.spec;
+        EXPECT_EQ(err, c.err) << c.spec;
         EXPECT_EQ(g_calls, c.calls) << c.spec;
     }
 }

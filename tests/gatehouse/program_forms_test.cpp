@@ -1,6 +1,8 @@
 // The program's own windows through a whole run in this process, on a fresh machine with the
 // control registered: start-up, the first show activating the permission manager, the close box
 // ending the loop, and every window destroyed when the application goes.
+#include "gatehouse/program_forms.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,19 +11,24 @@
 #include <functional>
 #include <memory>
 
+#include "engine/progress.h"
 #include "gatehouse/main_form.h"
-#include "gatehouse/program_forms.h"
 #include "gatehouse/start_up.h"
 #include "gui_test_support.h"
 #include "support/temp_machine.h"
+#include "toolbar97/toolbar97.h"
+#include "vcl/com_ctrls.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/menus.h"
-#include "toolbar97/toolbar97.h"
-#include "vcl/com_ctrls.h"
 #include "worker_fixture.h"
 #ifdef GATEHOUSE_WITH_WARDEN
 #include "components/dir_tree.h"
+#include "warden/ask.h"
+#include "warden/get_accounts.h"
+#include "warden/snap_lib.h"
+#include "warden/snap_mode.h"
+#include "warden/snap_paras.h"
 #include "warden/warden.h"
 #endif
 
@@ -75,7 +82,19 @@ TEST(ProgramForms, StartUpShowsTheShellWithThePermissionManagerActive) {
 
     const std::vector<TFormStep> forms = GatehouseForms();
     StartUp(forms);
-    EXPECT_EQ(Application->FormCount(), static_cast<int>(forms.size()));
+    // The eight windows, in the order start-up makes them (the account picker after the Warden
+    // window whose image list and server name it takes), each the one its global names.
+    Strings steps;
+    for (const TFormStep& step : forms) steps.push_back(step.name);
+    EXPECT_EQ(steps, (Strings{"frmMain", "frmAppWarden", "frmGetAccounts", "frmProgress",
+                              "frmSnapMode", "frmSnapParas", "frmLibrary", "frmAsk"}));
+    const std::vector<TForm*> made = {frmMain,     frmAppWarden, frmGetAccounts, frmProgress,
+                                      frmSnapMode, frmSnapParas, frmLibrary,     frmAsk};
+    ASSERT_EQ(Application->FormCount(), static_cast<int>(made.size()));
+    for (int i = 0; i < Application->FormCount(); ++i) {
+        EXPECT_NE(made[static_cast<std::size_t>(i)], nullptr) << steps[static_cast<std::size_t>(i)];
+        EXPECT_EQ(Application->Forms(i), made[static_cast<std::size_t>(i)]) << i;
+    }
     EXPECT_EQ(Application->MainForm(), frmMain);
     EXPECT_EQ(Application->Title(), "Harrow");
 

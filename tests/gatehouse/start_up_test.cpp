@@ -4,11 +4,16 @@
 #include "gatehouse/start_up.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "gatehouse/main_form.h"
 #include "shell/splash.h"
@@ -46,7 +51,41 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// A wall clock that is set back while start-up waits, as a time service or the user may set it:
+// while it is set back it runs backwards, so every reading lies before the one taken when the
+// wait began. After kSetBackFor seconds of real time it is right again.
+constexpr double kSetBackFor = 8.0;
+std::atomic<bool> g_wall_set_back{false};
+timespec g_wall_at_set_back{};
+timespec g_steady_at_set_back{};
+
+double Difference(const timespec& a, const timespec& b) {
+    return static_cast<double>(a.tv_sec - b.tv_sec) + (a.tv_nsec - b.tv_nsec) / 1e9;
+}
+
+void SetWallClockBack() {
+    syscall(SYS_clock_gettime, CLOCK_REALTIME, &g_wall_at_set_back);
+    syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &g_steady_at_set_back);
+    g_wall_set_back = true;
+}
+
 }  // namespace
+
+// Every reading of the clocks in this process comes here: the monotonic clock as the system keeps
+// it, the wall clock as set back above.
+extern "C" int clock_gettime(clockid_t clock, struct timespec* tp) noexcept {
+    if (syscall(SYS_clock_gettime, clock, tp) != 0) return -1;
+    if (clock != CLOCK_REALTIME || !g_wall_set_back) return 0;
+    timespec steady{};
+    syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &steady);
+    const double elapsed = Difference(steady, g_steady_at_set_back);
+    if (elapsed >= kSetBackFor) return 0;
+    const double wall =
+        static_cast<double>(g_wall_at_set_back.tv_sec) + g_wall_at_set_back.tv_nsec / 1e9 - elapsed;
+    tp->tv_sec = static_cast<time_t>(wall);
+    tp->tv_nsec = static_cast<long>((wall - static_cast<double>(tp->tv_sec)) * 1e9);
+    return 0;
+}
 
 TEST(StartUp, CreatesWindowsInOrderUnderTheSplashAndDestroysThemInReverse) {
     TempMachine machine;
@@ -99,6 +138,38 @@ TEST(StartUp, CreatesWindowsInOrderUnderTheSplashAndDestroysThemInReverse) {
     EXPECT_EQ(g_events, (std::vector<std::string>{"destroy frmRecorder2", "freed frmRecorder2",
                                                   "destroy frmRecorder1", "freed frmRecorder1",
                                                   "destroy module", "destroy frmMain"}));
+}
+
+// The splash's second is real time: a wall clock set back meanwhile neither freezes start-up nor
+// cuts the splash short.
+TEST(StartUp, TheSplashStaysOneSecondWhateverTheWallClockDoes) {
+    TempMachine machine;
+    int argc = 1;
+    char name[] = "gatehouse";
+    char* argv[] = {name, nullptr};
+    auto application = std::make_unique<TApplication>(argc, argv);
+    TDialogHook::Install();
+    // The wall clock really is what the program reads.
+    SetWallClockBack();
+    const auto wall_before = std::chrono::system_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_LT(std::chrono::system_clock::now(), wall_before);
+
+    const auto started = std::chrono::steady_clock::now();
+    double splash_seconds = 0;
+    bool under_splash = false;
+    StartUp({{"frmFirst", [&] {
+                  splash_seconds = Seconds(started);
+                  under_splash = frmSplash && frmSplash->isVisible();
+              }}});
+    g_wall_set_back = false;
+    EXPECT_GT(splash_seconds, 1.0);
+    EXPECT_LT(splash_seconds, kSetBackFor / 2) << "start-up waited for the wall clock";
+    EXPECT_TRUE(under_splash);
+    EXPECT_EQ(frmSplash, nullptr);
+    EXPECT_TRUE(TDialogHook::Shown().empty());
+    TDialogHook::Remove();
+    application.reset();
 }
 
 int main(int argc, char** argv) {

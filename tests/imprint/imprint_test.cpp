@@ -181,6 +181,23 @@ TEST_F(Imprint, UpperCaseSwitchesAndValuesAndALibraryEntry) {
     EXPECT_EQ(again.out.find("Using library"), std::string::npos) << again.out;
 }
 
+TEST_F(Imprint, ReplaceCleansAnItemOfEntriesForDomains) {
+    // Entries of a domain's own SID (BUILTIN, the computer) are listed like accounts; replace must
+    // take them off like any other, or the item could never hold exactly the snapshot's accounts.
+    const std::string alice = Sid("alice");
+    const std::string computer = alice.substr(0, alice.rfind('-'));
+    ASSERT_EQ(WriteDacl(Nt("Data\\f.txt"), {{0, 0, kFullControl, kEveryone},
+                                            {0, 0, 0x1200A9, "S-1-5-32"},
+                                            {0, 0, 0x1200A9, computer}}),
+              0u);
+    const ToolRun run = Run({"/S", kPlain, "/D", kData, "/M", "replace", "/T", "status"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, Info("plain.snp", 1, kData, "replace") +
+                           "Applied snapshot t:\\snaps\\plain.snp\r\n"
+                           "1 files successfully processed out of 1.\r\n");
+    EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), (std::vector<Ace>{{0, 0, 0x120089, alice}}));
+}
+
 TEST_F(Imprint, ParametersAreVerifiedAndApplied) {
     const ToolRun run =
         Run({"/S", "t:\\snaps\\param2.snp", "/P", Account("alice") + "," + Account("bob"), "/D",

@@ -1,9 +1,11 @@
-// Failures the real directory cannot be made to produce in the middle of a list: a later round
-// that fails, and a "more data" round that brings nothing. This executable defines NetUserEnum
-// and NetLocalGroupGetMembers itself; the dynamic linker binds the library's calls to these
-// definitions, which pass every round to the real layer except the one a test spoils.
+// What the real layer cannot show: a later round of a list that fails, a "more data" round that
+// brings nothing, and what a block holds at the moment it goes back to the heap. This executable
+// defines NetUserEnum, NetLocalGroupGetMembers, LocalAlloc and LocalFree itself; the dynamic
+// linker binds the library's calls to these definitions, which pass every call on to the real
+// layer, except the round a test spoils.
 #include <dlfcn.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,70 @@ extern "C" __attribute__((visibility("default"))) NET_API_STATUS NetLocalGroupGe
 }
 
 namespace {
+
+// Blocks taken while a test watches, with their sizes, and what the watched ones held when they
+// were freed.
+struct BlockWatch {
+    bool on = false;
+    std::map<void*, std::size_t> blocks;
+    std::vector<std::string> freed;
+};
+BlockWatch g_watch;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
+    static const auto real = Real<decltype(&LocalAlloc)>("LocalAlloc");
+    HLOCAL block = real(flags, bytes);
+    if (g_watch.on && block != nullptr) g_watch.blocks[block] = bytes;
+    return block;
+}
+
+extern "C" __attribute__((visibility("default"))) HLOCAL LocalFree(HLOCAL mem) {
+    static const auto real = Real<decltype(&LocalFree)>("LocalFree");
+    const auto found = g_watch.blocks.find(mem);
+    if (found != g_watch.blocks.end()) {
+        g_watch.freed.emplace_back(static_cast<const char*>(mem), found->second);
+        g_watch.blocks.erase(found);
+    }
+    return real(mem);
+}
+
+namespace {
+
+TEST(RosterPasswords, NoBlockGoesBackToTheHeapHoldingAPassword) {
+    AccountWorld world;
+    const std::string first = "Quartz-Owl-7731";
+    const std::string second = "Basalt-Fox-2208";
+    auto utf16 = [](const std::string& text) {
+        const std::u16string wide(text.begin(), text.end());
+        return std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    };
+    std::string name = "erin";
+    std::string password = first;
+    AnsiUserInfo info{};
+    info.name = name.data();
+    info.password = password.data();
+    info.flags = UF_SCRIPT | UF_NORMAL_ACCOUNT;
+    info.acctExpires = TIMEQ_FOREVER;
+
+    g_watch = {};
+    g_watch.on = true;
+    const NET_API_STATUS created = CreateUser(world.dc.c_str(), &info);
+    password = second;
+    const NET_API_STATUS changed = SetUserInfo(world.dc.c_str(), "erin", &info);
+    g_watch.on = false;
+    ASSERT_EQ(created, 0u);
+    ASSERT_EQ(changed, 0u);
+
+    // The conversion blocks of both calls came back, and none of them with a password in it.
+    EXPECT_GE(g_watch.freed.size(), 4u);
+    for (const std::string& block : g_watch.freed) {
+        EXPECT_EQ(block.find(utf16(first)), std::string::npos);
+        EXPECT_EQ(block.find(utf16(second)), std::string::npos);
+    }
+    g_watch = {};
+}
 
 class RosterRounds : public ::testing::Test {
 protected:

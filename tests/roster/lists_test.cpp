@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -160,6 +163,74 @@ TEST(RosterLists, ManyLocalMembersArriveOnceEachInTheOrderAdded) {
     ListBox box;
     EXPECT_EQ(GetLocalGroupMembers2("", "Auditors", 1, box.hwnd()), 0u);
     EXPECT_EQ(box.items, expected);
+}
+
+TEST(RosterLists, AMarkedMemberNameTooLongForTheBufferIsShortenedAndKeepsItsMark) {
+    AccountWorld world;
+    // "CORP\\x" and 125 two-byte letters: 256 bytes before the mark, 255 fit with it.
+    std::string name = "x";
+    for (int i = 0; i < 125; ++i) name += "\u00e9";
+    AccountWorld::AddUser(world.corp.id, name);
+    const auto account = machine::FindAccountByName("CORP", name);
+    ASSERT_TRUE(account);
+    AccountWorld::Check(machine::AddLocalMember(world.local.id, "Auditors", account->sid), "m");
+    ListBox box;
+    EXPECT_EQ(GetLocalGroupMembers2("", "Auditors", 1, box.hwnd()), 0u);
+    ASSERT_EQ(box.items.size(), 4u);
+    // Cut at a character boundary: 123 letters, then the mark.
+    std::string expected = "CORP\\x";
+    for (int i = 0; i < 123; ++i) expected += "\u00e9";
+    EXPECT_EQ(box.items[3], expected + "\\u");
+    EXPECT_LE(box.items[3].size(), 255u);
+}
+
+TEST(RosterLists, NamesThatCannotReachTheWindowFailTheCall) {
+    // A window belongs to the thread that made it; a list sent to it from another thread, or to
+    // a window that is gone, reaches nobody, and the caller must learn so.
+    AccountWorld world;
+    const auto dc = machine::FindComputer("CORPDC");
+    ASSERT_TRUE(dc);
+    ASSERT_EQ(machine::AddLogon(dc->id, "alice"), machine::LogonStatus::ok);
+    std::string server = world.dc;
+    const struct {
+        const char* what;
+        std::function<NET_API_STATUS(HWND)> list;
+    } lists[] = {
+        {"users", [&](HWND h) { return GetAllUsers(server.c_str(), 1, h); }},
+        {"groups", [&](HWND h) { return GetAllGroups(1, server.c_str(), 1, h); }},
+        {"user's groups", [&](HWND h) { return GetUserGroups(1, server.c_str(), "alice", 1, h); }},
+        {"group users", [&](HWND h) { return GetGroupUsers(server.c_str(), "Staff", 1, h); }},
+        {"members", [&](HWND h) { return GetLocalGroupMembers("", "Auditors", 1, h); }},
+        {"marked members", [&](HWND h) { return GetLocalGroupMembers2("", "Auditors", 1, h); }},
+        {"member users", [&](HWND h) { return GetLocalGroupUsers("", "Auditors", 1, h); }},
+        {"logons", [&](HWND h) { return GetUserLogons(server.c_str(), 1, h); }},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.what);
+        HWND stale = nullptr;
+        {
+            ListBox mine;
+            stale = mine.hwnd();
+            ASSERT_EQ(l.list(mine.hwnd()), 0u);
+            ASSERT_FALSE(mine.items.empty());
+        }
+        EXPECT_EQ(l.list(stale), static_cast<NET_API_STATUS>(ERROR_INVALID_WINDOW_HANDLE));
+
+        std::promise<HWND> made;
+        std::promise<void> done;
+        std::vector<std::string> received;
+        std::thread owner([&] {
+            ListBox theirs;
+            made.set_value(theirs.hwnd());
+            done.get_future().wait();
+            received = theirs.items;
+        });
+        const NET_API_STATUS status = l.list(made.get_future().get());
+        done.set_value();
+        owner.join();
+        EXPECT_EQ(status, static_cast<NET_API_STATUS>(ERROR_INVALID_THREAD_ID));
+        EXPECT_TRUE(received.empty());
+    }
 }
 
 TEST(RosterLists, LogonsAreListedOncePerLogon) {

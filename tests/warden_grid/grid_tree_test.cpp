@@ -523,19 +523,22 @@ TEST_F(GridTreeTest, ReleasingAnItemFreesItsAccountsAndKeepsItsOwnRecord) {
 }
 
 // Directories come before files; by name both ignore case, by extension the names without one
-// come first.
+// come first. Directories and files alike stand in another order under each sort.
 TEST_F(GridTreeTest, ItemLinesInNameAndExtensionOrder) {
     MakeDir("data/gamma");
-    MakeDir("data/alpha");
+    MakeDir("data/alpha.old");
     MakeDir("data/Beta");
+    MakeDir("data/zeta.BAK");
     MakeFile("data/notes");
     MakeFile("data/C.txt");
     struct Case {
         bool by_ext;
         std::vector<std::string> lines;
     } cases[] = {
-        {false, {"alpha", "Beta", "gamma", "sub", "a.txt", "b.exe", "C.txt", "notes"}},
-        {true, {"alpha", "Beta", "gamma", "sub", "notes", "b.exe", "a.txt", "C.txt"}},
+        {false,
+         {"alpha.old", "Beta", "gamma", "sub", "zeta.BAK", "a.txt", "b.exe", "C.txt", "notes"}},
+        {true,
+         {"Beta", "gamma", "sub", "zeta.BAK", "alpha.old", "notes", "b.exe", "a.txt", "C.txt"}},
     };
     for (const Case& c : cases) {
         FillItemTree(data_node_, *tree_, c.by_ext);

@@ -6,8 +6,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -191,21 +194,26 @@ TEST_F(WardenWindow, ToolbarsCarryTheirButtonsInOrderWithTheirHints) {
 }
 
 TEST_F(WardenWindow, ChoosingADirectorySetsTheCurrentDirectoryAndDisablesUndo) {
+    MakeDir("data/new.zip");
+    MakeDir("data/old.bak");
     w_->btnUndo->setEnabled(true);
     w_->treShell->GoToPath("T:\\data");
     ASSERT_NE(w_->treShell->Selected(), nullptr);
     EXPECT_EQ(w_->CurrentDir(), "T:\\data");
     EXPECT_FALSE(w_->btnUndo->isEnabled());
     EXPECT_FALSE(w_->TreeEventPending());
-    // Sorting shows the same directory again in the new order: by extension "exe" comes before
-    // "txt", by name "report" before "setup".
-    w_->btnExtSort->click();
+    // Sorting shows the same directory again in the new order, directories first: by extension
+    // "bak" comes before "zip" and "exe" before "txt", by name "new" before "old" and "report"
+    // before "setup".
+    QTest::mouseClick(w_->btnExtSort, Qt::LeftButton);
     EXPECT_TRUE(w_->SortByExt());
     EXPECT_EQ(w_->CurrentDir(), "T:\\data");
-    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "setup.exe", "report.txt"}));
-    w_->btnAlphaSort->click();
+    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "old.bak", "new.zip", "setup.exe",
+                                                     "report.txt"}));
+    QTest::mouseClick(w_->btnAlphaSort, Qt::LeftButton);
     EXPECT_FALSE(w_->SortByExt());
-    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "report.txt", "setup.exe"}));
+    EXPECT_EQ(ItemLines(), (std::vector<std::string>{"T:\\data", "new.zip", "old.bak", "report.txt",
+                                                     "setup.exe"}));
 }
 
 TEST_F(WardenWindow, ADirectoryFillsTheItemTreeAndTheGridAndExpandingAnItemShowsItsAccounts) {
@@ -594,6 +602,137 @@ TEST_F(WardenWindow, AttachingMovesTheWorkAreaIntoTheShellAndDetachingTakesItBac
     menu.Unmerge(w_->mnuAppWarden);
 }
 
+// Two folders whose names differ only in letter case (NTFS cannot hold them, this disk can):
+// each shows its own sub-folders in the directory tree, and a click on either fills the item
+// tree with its own items and accounts. Two files that differ only in case keep theirs too.
+TEST_F(WardenWindow, FoldersAndFilesThatDifferOnlyInCaseEachShowTheirOwnContent) {
+    for (const char* dir : {"data/Twin", "data/Twin/Upper", "data/twin", "data/twin/lower"})
+        MakeDir(dir);
+    MakeFile("data/Twin/upper.txt", "x");
+    MakeFile("data/twin/lower.txt", "x");
+    MakeFile("data/Report.txt", "x");
+    ASSERT_EQ(WriteDacl(Nt("data\\Report.txt"), {{0, 0, kFullControl, Sid("bob")}}), 0u);
+    Attach();
+    w_->treShell->GoToPath("T:\\data");
+    TTreeNode* data = w_->treShell->Selected();
+    ASSERT_NE(data, nullptr);
+    data->Expand(false);
+    Settle();
+    auto child = [](TTreeNode* parent, const std::string& text) -> TTreeNode* {
+        for (TTreeNode* n = parent->GetFirstChild(); n; n = n->GetNextSibling())
+            if (n->Text() == text) return n;
+        return nullptr;
+    };
+    auto texts = [](TTreeNode* parent) {
+        std::vector<std::string> lines;
+        for (TTreeNode* n = parent->GetFirstChild(); n; n = n->GetNextSibling())
+            lines.push_back(n->Text());
+        return lines;
+    };
+    struct Case {
+        const char* folder;
+        std::vector<std::string> sub_folders;
+        std::vector<std::string> items;
+    };
+    const Case cases[] = {
+        {"twin", {"lower"}, {"T:\\data\\twin", "lower", "lower.txt"}},
+        {"Twin", {"Upper"}, {"T:\\data\\Twin", "Upper", "upper.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        TTreeNode* folder = child(data, c.folder);
+        ASSERT_NE(folder, nullptr) << testing::PrintToString(texts(data));
+        folder->Expand(false);
+        Settle();
+        EXPECT_EQ(texts(folder), c.sub_folders);
+        QTest::mouseClick(w_->treShell->viewport(), Qt::LeftButton, {},
+                          folder->DisplayRect(true).center());
+        Settle();
+        ASSERT_EQ(w_->treShell->Selected(), folder);
+        EXPECT_EQ(w_->CurrentDir(), std::string("T:\\data\\") + c.folder);
+        EXPECT_EQ(ItemLines(), c.items);
+    }
+    // The spelling asked for wins where it exists exactly.
+    w_->treShell->GoToPath("T:\\data\\twin");
+    EXPECT_EQ(w_->CurrentDir(), "T:\\data\\twin");
+    w_->treShell->GoToPath("T:\\data\\Twin");
+    EXPECT_EQ(w_->CurrentDir(), "T:\\data\\Twin");
+
+    // report.txt and Report.txt: each line reads the accounts of its own file.
+    w_->treShell->GoToPath("T:\\data");
+    Settle();
+    for (auto [file, user] : {std::pair{"Report.txt", "bob"}, std::pair{"report.txt", "alice"}}) {
+        TTreeNode* line = ItemNode(file);
+        ASSERT_NE(line, nullptr) << file;
+        line->Expand(false);
+        Settle();
+        EXPECT_EQ(texts(line), std::vector<std::string>{Account(user)}) << file;
+    }
+    EXPECT_TRUE(TDialogHook::Shown().empty());
+}
+
+// The menus draw a separator as the style draws its own: a bare line, with no "-" before it.
+TEST_F(WardenWindow, MenuSeparatorsAreBareLines) {
+    for (TMenuItem* top : {w_->mnuSnapshots, w_->mnuHelp}) {
+        SCOPED_TRACE(top->Caption());
+        QMenu* menu = top->SubMenu();
+        ASSERT_NE(menu, nullptr);
+        // The same lines as the style's own actions and separators.
+        QMenu reference;
+        for (QAction* action : menu->actions()) {
+            if (!action->isVisible()) continue;
+            if (action->isSeparator())
+                reference.addSeparator();
+            else
+                reference.addAction(action->text());
+        }
+        menu->popup(QPoint(40, 40));
+        reference.popup(QPoint(40, 40));
+        Settle();
+        const QImage shown = SaveScreenshot(menu, "warden_menu_" + top->Name());
+        const QImage expected = reference.grab().toImage();
+        int separators = 0;
+        for (int i = 0, j = 0; i < static_cast<int>(menu->actions().size()); ++i) {
+            QAction* action = menu->actions()[i];
+            if (!action->isVisible()) continue;
+            QAction* plain = reference.actions()[j++];
+            if (!action->isSeparator()) continue;
+            ++separators;
+            const QRect line = menu->actionGeometry(action);
+            ASSERT_EQ(line, reference.actionGeometry(plain));
+            EXPECT_EQ(shown.copy(line), expected.copy(line)) << "the separator's picture";
+        }
+        EXPECT_EQ(separators, 1);
+        menu->hide();
+        reference.hide();
+    }
+}
+
+// The bar between the panes shows the split cursor; the panes keep their own.
+TEST_F(WardenWindow, TheSplitterBarShowsTheSplitCursor) {
+    Attach();
+    TSplitterWnd* splitter = w_->swdAppWarden;
+    EXPECT_EQ(splitter->CursorVert(), crHSplit);
+    EXPECT_EQ(splitter->CursorHorz(), crVSplit);
+    // The cursor shown at a point: that of the widget under it, or of its nearest parent that
+    // has one.
+    auto shape_at = [&](QPoint p) {
+        QWidget* widget = splitter->childAt(p);
+        if (!widget) widget = splitter;
+        while (widget && widget != shell_.get() && !widget->testAttribute(Qt::WA_SetCursor))
+            widget = widget->parentWidget();
+        return widget && widget != shell_.get() ? widget->cursor().shape() : Qt::ArrowCursor;
+    };
+    const QRect left = w_->panShell->geometry();
+    const QRect right = w_->panInfo->geometry();
+    ASSERT_LT(left.right() + 1, right.left());
+    const int y = splitter->height() / 2;
+    for (int x = left.right() + 1; x < right.left(); ++x)
+        EXPECT_EQ(shape_at(QPoint(x, y)), Qt::SplitHCursor) << x;
+    EXPECT_NE(shape_at(QPoint(left.center().x(), y)), Qt::SplitHCursor);
+    EXPECT_NE(shape_at(QPoint(right.center().x(), y)), Qt::SplitHCursor);
+}
+
 TEST_F(WardenWindow, AboutShowsTheAboutLayoutModallyAndFreesIt) {
     std::string caption, info;
     bool modal = false;
@@ -853,6 +992,35 @@ TEST_F(WardenSnapshots, TheAddModeAddsTheChosenAccountToEachClickedItem) {
     EXPECT_EQ(status_->SimpleText(), "");
 }
 
+// The accounts mode's panel shows its label "Permissions :" whole beside its edit.
+TEST_F(WardenSnapshots, TheModePanelShowsItsPermissionsLabelWhole) {
+    WhenShown(frmGetAccounts, [&] {
+        frmGetAccounts->chkUsers->SetChecked(true);
+        TListBoxTabs* names = frmGetAccounts->lbxNameList;
+        for (int i = 0; i < names->Count(); ++i)
+            if (names->Item(i).rfind("bob", 0) == 0) names->SetSelected(i, true);
+        frmGetAccounts->btnAddClick();
+        frmGetAccounts->chkRead->SetChecked(true);
+        QTest::mouseClick(frmGetAccounts->btnOk, Qt::LeftButton);
+    });
+    w_->btnAddPerm->click();
+    ASSERT_TRUE(w_->PermsApply.ModeActive());
+    Settle();
+    ASSERT_TRUE(w_->lblPerms->isVisible());
+    ASSERT_TRUE(w_->edtPerms->isVisible());
+    SaveScreenshot(w_->pnlModeButtons, "warden_mode_buttons");
+    // Where the label's text ends on the panel, and where the edit begins.
+    const QRect text = w_->lblPerms->contentsRect();
+    const int text_end = w_->lblPerms->x() + text.left() +
+                         w_->lblPerms->fontMetrics().horizontalAdvance(w_->lblPerms->text());
+    EXPECT_LE(w_->lblPerms->geometry().right() + 1, w_->edtPerms->x());
+    EXPECT_LT(text_end, w_->edtPerms->x()) << "the edit covers the label's text";
+    EXPECT_LE(w_->edtPerms->geometry().right(), w_->pnlModeButtons->width());
+    EXPECT_GE(w_->edtPerms->width(), w_->fontMetrics().horizontalAdvance("RWXDPO") + 8)
+        << "the edit still shows a whole permission string";
+    QTest::mouseClick(w_->btnEndMode, Qt::LeftButton);
+}
+
 TEST_F(WardenSnapshots, TheOneShotAddPutsTheChosenAccountOnTheSelectedItemOnly) {
     WhenShown(frmGetAccounts, [&] {
         frmGetAccounts->chkUsers->SetChecked(true);
@@ -927,16 +1095,128 @@ TEST_F(WardenSnapshots, DeletingAccountsStartsOnOkWhateverTheHiddenPermissionBox
     }
 }
 
-TEST_F(WardenWindow, Screenshot) {
+// What the grid paints, read back from its pixels: account cells on the window colour with their
+// marks, a selection in the highlight colour with its marks in the highlight text, the button
+// face only on the lines that can hold no mark and on None Specified of a directory's part, and
+// a selection of such a cell still visible.
+TEST_F(WardenWindow, TheGridShowsItsMarksItsSelectionAndTheCellsThatHoldNoMark) {
     MakeDir("data/sub");
+    // On sub's files alice has None Specified (an allowed entry without rights), bob No Access,
+    // carol Full Control.
+    ASSERT_EQ(WriteDacl(Nt("data\\sub"), {{0, 3, kFullControl, Sid("carol")},
+                                          {0, 3, 0, Sid("alice")},
+                                          {1, 3, kFullControl, Sid("bob")}}),
+              0u);
     Attach();
     TDock97 dock(shell_.get(), dpTop);
     DockAppToolbars(shell_.get(), &dock);
     w_->treShell->GoToPath("T:\\data");
-    ItemNode("report.txt")->Expand(false);
-    ItemNode("sub")->Expand(false);
+    for (const char* line : {"report.txt", "sub", "Directory Access", "File Access"})
+        ItemNode(line)->Expand(false);
     Settle();
+    // The account line of an item (or of a header) by its text.
+    auto account_line = [&](const std::string& parent, const std::string& user) -> TTreeNode* {
+        TTreeNode* p = ItemNode(parent);
+        for (TTreeNode* n = p ? p->GetFirstChild() : nullptr; n; n = n->GetNextSibling())
+            if (n->Text() == Account(user)) return n;
+        return nullptr;
+    };
+    // The grid row beside a line: the page starts at the tree's first line.
+    auto row_of = [&](TTreeNode* line) {
+        int r = 1;
+        for (TTreeNode* n = w_->treItems->Items().GetFirstNode(); n; n = n->GetNext()) {
+            if (!n->IsVisible()) continue;
+            if (n == line) return r < w_->stgPerms->RowCount() ? r : -1;
+            ++r;
+        }
+        return -1;
+    };
+    const int read_row = row_of(account_line("report.txt", "alice"));
+    const int dir_row = row_of(account_line("Directory Access", "carol"));
+    const int ns_row = row_of(account_line("File Access", "alice"));
+    const int none_row = row_of(account_line("File Access", "bob"));
+    const int all_row = row_of(account_line("File Access", "carol"));
+    const int item_row = RowOf("T:\\data\\sub");
+    const int header_row = RowOf("T:\\data\\Directory Access");
+    for (int r : {read_row, dir_row, ns_row, none_row, all_row, item_row, header_row})
+        ASSERT_GT(r, 0) << testing::PrintToString(ItemLines());
+    // The texts as the marks are kept: None Specified is the NS mark, No Access no mark at all.
+    EXPECT_EQ(Row(read_row).second, " X X    ");
+    EXPECT_EQ(Row(ns_row).second, "X       ");
+    EXPECT_EQ(Row(none_row).second, "        ");
+    EXPECT_EQ(Row(all_row).second, "       X");
+
+    // Two clicks on alice's line of report.txt select her Read to Take Ownership.
+    auto click = [&](TTreeNode* line) {
+        QTest::mouseClick(w_->treItems->viewport(), Qt::LeftButton, {},
+                          line->DisplayRect(true).center());
+    };
+    click(account_line("report.txt", "alice"));
+    click(account_line("report.txt", "alice"));
+    ASSERT_EQ(w_->stgPerms->Selection(), (TGridRect{2, read_row, 7, read_row}));
     SaveScreenshot(shell_.get(), "warden_window");
+    const QImage grid = SaveScreenshot(w_->stgPerms, "warden_grid_selection");
+
+    const int window = ColorToRGB(clWindow), face = ColorToRGB(clBtnFace),
+              highlight = ColorToRGB(clHighlight), highlight_text = ColorToRGB(clHighlightText),
+              text = ColorToRGB(clWindowText);
+    ASSERT_NE(window, face);
+    ASSERT_NE(highlight, face);
+    // The colour a cell is filled with (a corner, away from the mark), and whether any of its
+    // pixels has a colour.
+    auto fill = [&](int col, int row) {
+        const QRect r = w_->stgPerms->CellRect(col, row);
+        return PixelColor(grid, r.left() + 1, r.top() + 1);
+    };
+    // Text is smoothed: a mark shows as pixels near its colour, not all of them exactly it.
+    auto shows = [&](int col, int row, int colour) {
+        const QRect r = w_->stgPerms->CellRect(col, row);
+        auto near = [colour](int pixel) {
+            for (int shift : {0, 8, 16})
+                if (std::abs(((pixel >> shift) & 0xFF) - ((colour >> shift) & 0xFF)) > 48)
+                    return false;
+            return true;
+        };
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (near(PixelColor(grid, x, y))) return true;
+        return false;
+    };
+    for (int col = 1; col <= 8; ++col) {
+        SCOPED_TRACE("column " + std::to_string(col));
+        // A file's own accounts and a directory's part have no None Specified: grey there.
+        if (col == 1) {
+            EXPECT_EQ(fill(col, read_row), face);
+            EXPECT_EQ(fill(col, dir_row), face);
+        } else {
+            const bool selected = col <= 7;
+            // Read and Execute are marked: in the highlight text while selected.
+            const bool marked = col == 2 || col == 4;
+            EXPECT_EQ(fill(col, read_row), selected ? highlight : window);
+            EXPECT_EQ(shows(col, read_row, selected ? highlight_text : text), marked);
+            EXPECT_EQ(fill(col, dir_row), window);
+        }
+        // Under "File Access" every column holds a mark or none, on the window colour.
+        for (int row : {ns_row, none_row, all_row}) EXPECT_EQ(fill(col, row), window) << row;
+        EXPECT_EQ(shows(col, ns_row, text), col == 1) << "None Specified is the NS mark";
+        EXPECT_FALSE(shows(col, none_row, text)) << "No Access shows no mark";
+        EXPECT_EQ(shows(col, all_row, text), col == 8);
+        // Lines that hold no marks are grey from end to end.
+        EXPECT_EQ(fill(col, item_row), face);
+        EXPECT_EQ(fill(col, header_row), face);
+        EXPECT_FALSE(shows(col, item_row, text));
+    }
+
+    // One click on carol's line of the directory's part selects its NS cell, which can hold no
+    // mark: it stays grey, framed in the highlight colour.
+    click(account_line("Directory Access", "carol"));
+    ASSERT_EQ(w_->stgPerms->Selection(), (TGridRect{1, dir_row, 1, dir_row}));
+    const QImage framed = SaveScreenshot(w_->stgPerms, "warden_grid_grey_selection");
+    const QRect cell = w_->stgPerms->CellRect(1, dir_row);
+    EXPECT_EQ(PixelColor(framed, cell.left() + 1, cell.top() + 1), highlight);
+    EXPECT_EQ(PixelColor(framed, cell.right() - 1, cell.bottom() - 1), highlight);
+    EXPECT_EQ(PixelColor(framed, cell.center().x(), cell.center().y()), face);
+    EXPECT_TRUE(TDialogHook::Shown().empty());
     DetachApp(nullptr);
 }
 

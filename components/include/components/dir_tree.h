@@ -12,9 +12,11 @@
 // first drive whose media may be read.
 //
 // Each drive and directory node has one entry in the path list: a flag ("u" not read yet, "i"
-// read) and its path, upper-cased in ASCII (the platform resolves names without regard to case,
-// so the upper-cased path still names the directory) with a trailing backslash. The list is only
-// appended to until the drives are read again, so a node's entry stays valid while it lives.
+// read) and its path, spelt as the file system reports its names, with a trailing backslash.
+// Paths are matched as the file system resolves them: the exact spelling first, else without
+// regard to case; so two directories whose names differ only in case each keep their own
+// content. The list is only appended to until the drives are read again, so a node's entry stays
+// valid while it lives.
 // A drive read never re-enters itself: a rebuild or read asked for while the drives are being
 // read (from a handler, or from the events the read lets through) is ignored.
 #pragma once
@@ -24,7 +26,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "vcl/com_ctrls.h"
@@ -122,7 +123,6 @@ class TDirTree final : public TTreeView {
 
     std::unique_ptr<TImageList> shell_icons_;
     std::vector<std::string> paths_;
-    std::unordered_map<std::string, int> path_index_;  // path (without flag) -> entry
     std::array<std::string, 26> last_paths_;
     std::vector<std::string> names_;  // one directory's sub-directories while they are sorted
     bool ready_ = false;

@@ -11,7 +11,8 @@
 // as All alone, and a string or row with nothing marked reads back as No Access.
 //
 // VerifyAccount checks that an account named "DOMAIN\name" exists: on the local computer when
-// DOMAIN is its name, else on the controller that Roster names for DOMAIN. It raises nothing: an
+// DOMAIN is its name, else on the controller that Roster names for DOMAIN ("\name", with no
+// domain, on the controller of the workstation's own domain). It raises nothing: an
 // account that is not found or a domain that does not answer gives false and the reason.
 #pragma once
 

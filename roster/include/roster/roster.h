@@ -3,7 +3,8 @@
 // Each export converts its ANSI (UTF-8) arguments to UTF-16, makes one network-management call
 // (or a short series of them), converts what comes back and returns the call's status: 0 for
 // success, else the system's or network-management error number. Nothing is shown and no state is
-// kept, so any thread may call any export.
+// kept, so any thread may call any export that takes no window; a list export must be called on
+// the thread that owns the window it fills (see below).
 //
 // Strings: every string argument and string field is at most 255 bytes; a longer one, or a null
 // pointer where a string is required, is refused with 87 (ERROR_INVALID_PARAMETER) before
@@ -14,7 +15,12 @@
 // Lists are delivered as window messages: each name is sent with LB_ADDSTRING to a list box
 // (bListBox non-zero) or CB_ADDSTRING to a combo box (bListBox 0), appended to what the window
 // already holds. A null window handle is refused with 87 like any null pointer. When a later
-// round of a list fails, the names of earlier rounds stay.
+// round of a list fails, the names of earlier rounds stay. A window serves its messages only on
+// the thread that created it: sent from any other thread, or to a window that is gone, a name
+// cannot arrive, and the list ends with the window's error (1444 for another thread's window,
+// 1400 for a handle that names no window) in place of success; names that did arrive stay. A
+// name is cut to 255 bytes at a character boundary; GetLocalGroupMembers2 shortens the name so
+// that its kind mark is always whole.
 #pragma once
 
 #include "win/types.h"

@@ -73,7 +73,8 @@ class TStringGrid : public QWidget {
     void MouseToCell(int x, int y, int& col, int& row) const;
     QRect CellRect(int col, int row) const;  // empty when the cell is not on screen
 
-    // The canvas of the current OnDrawCell call.
+    // The canvas of the current OnDrawCell call: its brush and background hold the colour the
+    // cell was filled with (the highlight for a selected cell), its pen the cell's text colour.
     QPainter* Canvas() const { return canvas_; }
     std::function<void(int col, int row, const QRect& rect, TGridDrawState state)> OnDrawCell;
     std::function<void(TMouseButton button, TShiftState shift, int x, int y)> OnMouseDown;
