@@ -59,21 +59,50 @@ void CheckVolume(const std::string& path) {
 struct SecurityRead {
     LocalPtr descriptor;
     PACL dacl = nullptr;  // inside descriptor; null when the object has no list
+    // With the owner and group asked for (a change of a file or directory): inside descriptor.
+    PSID owner = nullptr;
+    PSID group = nullptr;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
 };
 
-DWORD ReadDacl(const std::string& object, SE_OBJECT_TYPE type, SecurityRead& out) {
-    PACL dacl = nullptr;
+// The object's list; for a change of a file or directory, its owner, group and control as well,
+// which the write of the changed list hands back (WriteDacl).
+DWORD ReadDacl(const std::string& object, SE_OBJECT_TYPE type, SecurityRead& out,
+               bool forChange = false) {
+    const bool whole = forChange && type == SE_FILE_OBJECT;
+    const SECURITY_INFORMATION parts =
+        DACL_SECURITY_INFORMATION |
+        (whole ? OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION : 0);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD err = GetNamedSecurityInfoA(object.c_str(), type, DACL_SECURITY_INFORMATION,
-                                            nullptr, nullptr, &dacl, nullptr, &descriptor);
+    const DWORD err =
+        GetNamedSecurityInfoA(object.c_str(), type, parts, whole ? &out.owner : nullptr,
+                              whole ? &out.group : nullptr, &out.dacl, nullptr, &descriptor);
     if (err != ERROR_SUCCESS) return err;
     out.descriptor.reset(descriptor);
-    out.dacl = dacl;
+    DWORD revision = 0;
+    if (whole && !GetSecurityDescriptorControl(descriptor, &out.control, &revision))
+        out.owner = out.group = nullptr;
     return ERROR_SUCCESS;
 }
 
-DWORD WriteDacl(const std::string& object, SE_OBJECT_TYPE type, PACL dacl) {
+// Stores dacl as the object's list. After a read for a change (`from`) whose descriptor holds
+// nothing but owner, group and a list (protected or not), the write gives all of them: it then
+// replaces the descriptor in one call without reading it again, and keeps exactly what a write of
+// the list alone would keep. Anything else is a write of the list alone.
+DWORD WriteDacl(const std::string& object, SE_OBJECT_TYPE type, PACL dacl,
+                const SecurityRead* from = nullptr) {
+    constexpr SECURITY_DESCRIPTOR_CONTROL kPlain =
+        SE_SELF_RELATIVE | SE_DACL_PRESENT | SE_DACL_PROTECTED;
     std::string name = object;  // the call takes a writable string
+    if (from && from->owner && from->group && (from->control & ~kPlain) == 0) {
+        const SECURITY_INFORMATION protection = (from->control & SE_DACL_PROTECTED)
+                                                    ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION;
+        return SetNamedSecurityInfoA(name.data(), type,
+                                     OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
+                                         DACL_SECURITY_INFORMATION | protection,
+                                     from->owner, from->group, dacl, nullptr);
+    }
     return SetNamedSecurityInfoA(name.data(), type, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                  dacl, nullptr);
 }
@@ -114,9 +143,8 @@ std::vector<BYTE> EveryoneSid() {
 // the object's list, or, where it has none, the full control for everyone that no list means,
 // kept for everyone else.
 DWORD ReadAcesToChange(const std::string& object, SE_OBJECT_TYPE type, DaclObject kind,
-                       AceList& aces, BYTE& revision) {
-    SecurityRead read;
-    const DWORD err = ReadDacl(object, type, read);
+                       AceList& aces, BYTE& revision, SecurityRead& read) {
+    const DWORD err = ReadDacl(object, type, read, true);
     if (err != ERROR_SUCCESS) return err;
     if (!read.dacl) {
         aces = DaclEveryoneFullControl(kind, EveryoneSid());
@@ -127,12 +155,13 @@ DWORD ReadAcesToChange(const std::string& object, SE_OBJECT_TYPE type, DaclObjec
     return ReadAces(read.dacl, aces);
 }
 
-// Lays the changed ACEs out as a list (left in `acl`) and stores it as the object's DACL.
+// Lays the changed ACEs out as a list (left in `acl`) and stores it as the object's DACL, with
+// the parts of the read the change started from (WriteDacl).
 DWORD WriteAces(const std::string& object, SE_OBJECT_TYPE type, const AceList& aces, BYTE revision,
-                LocalAcl& acl) {
+                LocalAcl& acl, const SecurityRead& from) {
     const DWORD err = BuildAcl(aces, revision, acl);
     if (err != ERROR_SUCCESS) return err;
-    return WriteDacl(object, type, acl.get());
+    return WriteDacl(object, type, acl.get(), &from);
 }
 
 // The ACEs of a list with their account names, for the decodes. An ACE that cannot be fetched, or
@@ -278,12 +307,12 @@ void AclObject::Reload() {
 // replaced the whole stored descriptor with exactly these bytes in one call a moment ago, so a
 // read of them could differ only by a change someone else made in that moment; nothing orders
 // such a change against our load, and a load a moment earlier would not have seen it either.
-// Everything else is as a load by path: the volume check, the emptied list, the decode and its
-// errors.
+// The volume was checked by the load the write changed, and the write itself has just shown that
+// it keeps descriptors. Everything else is as a load by path: the emptied list, the decode and
+// its errors.
 void AclObject::ReloadWritten() {
     LocalAcl written;
     written.reset(m_written.release());
-    CheckVolume(m_strPath);
     m_entries.RemoveAll();
     DecodeLoaded(written.get());
 }
@@ -338,8 +367,10 @@ DWORD AclObject::SetAccountPathRights(const std::string& name, TRightsCode right
         if (err != ERROR_SUCCESS) return err;
         AceList aces;
         BYTE revision = ACL_REVISION;
+        SecurityRead read;
         err = ReadAcesToChange(m_strPath, SE_FILE_OBJECT,
-                               m_bIsDir ? DaclObject::Directory : DaclObject::File, aces, revision);
+                               m_bIsDir ? DaclObject::Directory : DaclObject::File, aces, revision,
+                               read);
         if (err != ERROR_SUCCESS) return err;
         if (m_bIsDir)
             DaclSetDirectoryRights(aces, sid, rights);
@@ -347,7 +378,7 @@ DWORD AclObject::SetAccountPathRights(const std::string& name, TRightsCode right
             fileAce = DaclSetFileRights(aces, sid, rights);
 
         LocalAcl acl;
-        err = WriteAces(m_strPath, SE_FILE_OBJECT, aces, revision, acl);
+        err = WriteAces(m_strPath, SE_FILE_OBJECT, aces, revision, acl, read);
         if (err != ERROR_SUCCESS) return err;
         m_written.reset(acl.release());
     } catch (const std::bad_alloc&) {
@@ -382,12 +413,13 @@ DWORD AclObject::SetAccountPrinterRights(const std::string& name, DWORD code) {
         if (err != ERROR_SUCCESS) return err;
         AceList aces;
         BYTE revision = ACL_REVISION;
-        err = ReadAcesToChange(m_strPrinter, SE_PRINTER, DaclObject::Printer, aces, revision);
+        SecurityRead read;
+        err = ReadAcesToChange(m_strPrinter, SE_PRINTER, DaclObject::Printer, aces, revision, read);
         if (err != ERROR_SUCCESS) return err;
         DaclSetPrinterRights(aces, sid, code);
 
         LocalAcl acl;
-        err = WriteAces(m_strPrinter, SE_PRINTER, aces, revision, acl);
+        err = WriteAces(m_strPrinter, SE_PRINTER, aces, revision, acl, read);
         if (err != ERROR_SUCCESS) return err;
     } catch (const std::bad_alloc&) {
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -405,7 +437,7 @@ DWORD AclObject::RemoveAccountAces(const std::string& name) {
         DWORD err = ResolveAccount(name, Resolve::ToRemove, sid);
         if (err != ERROR_SUCCESS) return err;
         SecurityRead read;
-        err = ReadDacl(object, type, read);
+        err = ReadDacl(object, type, read, true);
         if (err != ERROR_SUCCESS) return err;
         // No list: everyone has full control, and there is no entry to take away.
         if (!read.dacl) return ERROR_SUCCESS;
@@ -421,7 +453,7 @@ DWORD AclObject::RemoveAccountAces(const std::string& name) {
         DaclRemoveAccount(aces, sid);
 
         LocalAcl acl;
-        err = WriteAces(object, type, aces, read.dacl->AclRevision, acl);
+        err = WriteAces(object, type, aces, read.dacl->AclRevision, acl, read);
         if (err == ERROR_SUCCESS && !m_bPrinter) m_written.reset(acl.release());
         return err;
     } catch (const std::bad_alloc&) {
