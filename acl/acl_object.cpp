@@ -164,6 +164,24 @@ DWORD WriteAces(const std::string& object, SE_OBJECT_TYPE type, const AceList& a
     return WriteDacl(object, type, acl.get(), &from);
 }
 
+// One grant to an account on an object: the account resolved, the list read (`kind` says what no
+// list means), changed by `edit` with the account's SID, and written in one call; the written
+// list is left in `acl`.
+template <typename Edit>
+DWORD GrantAces(const std::string& object, SE_OBJECT_TYPE type, DaclObject kind,
+                const std::string& name, LocalAcl& acl, Edit&& edit) {
+    std::vector<BYTE> sid;
+    DWORD err = ResolveAccount(name, Resolve::ToGrant, sid);
+    if (err != ERROR_SUCCESS) return err;
+    AceList aces;
+    BYTE revision = ACL_REVISION;
+    SecurityRead read;
+    err = ReadAcesToChange(object, type, kind, aces, revision, read);
+    if (err != ERROR_SUCCESS) return err;
+    edit(aces, sid);
+    return WriteAces(object, type, aces, revision, acl, read);
+}
+
 // The ACEs of a list with their account names, for the decodes. An ACE that cannot be fetched, or
 // whose SID does not lie inside it, belongs to no entry, like a SID without a name.
 std::vector<DecodedAce> NameAces(PACL dacl, DWORD aceCount) {
@@ -241,13 +259,7 @@ LONG AclObject::SetPathName(const std::string& pathName, BOOL isDir) {
     m_bPrinter = FALSE;
     m_entries.RemoveAll();
 
-    SecurityRead read;
-    const DWORD err = ReadDacl(path, SE_FILE_OBJECT, read);
-    if (err != ERROR_SUCCESS)
-        throw AclError(
-            kAclErrReadPath,
-            WithNumber("Failed to Set Path (Failed to Read Security Info) Error = ", err));
-    if (read.dacl) DecodeLoaded(read.dacl);
+    LoadList(path, SE_FILE_OBJECT);
     return 0;
 }
 
@@ -257,14 +269,25 @@ LONG AclObject::SetPrinterName(const std::string& name) {
     m_entries.RemoveAll();
     m_bPrinter = TRUE;
 
-    SecurityRead read;
-    const DWORD err = ReadDacl(printer, SE_PRINTER, read);
-    if (err != ERROR_SUCCESS)
-        throw AclError(
-            kAclErrReadPrinter,
-            WithNumber("Failed to Set Printer (Failed to Read Security Info) Error = ", err));
-    if (read.dacl) DecodeLoaded(read.dacl);
+    LoadList(printer, SE_PRINTER);
     return 0;
+}
+
+// The read of a load and the decode of the list it finds; a read that fails is the load's read
+// error, by the kind of object loaded.
+void AclObject::LoadList(const std::string& object, SE_OBJECT_TYPE type) {
+    SecurityRead read;
+    const DWORD err = ReadDacl(object, type, read);
+    if (err != ERROR_SUCCESS) {
+        if (type == SE_PRINTER)
+            throw AclError(
+                kAclErrReadPrinter,
+                WithNumber("Failed to Set Printer (Failed to Read Security Info) Error = ", err));
+        throw AclError(
+            kAclErrReadPath,
+            WithNumber("Failed to Set Path (Failed to Read Security Info) Error = ", err));
+    }
+    if (read.dacl) DecodeLoaded(read.dacl);
 }
 
 void AclObject::DecodePathAcl(PACL dacl) {
@@ -317,14 +340,17 @@ void AclObject::ReloadWritten() {
     DecodeLoaded(written.get());
 }
 
-SHORT AclObject::AddItem(const std::string& name, LONG rights) {
-    DWORD result;
+// An account's rights on the loaded object, by its kind; 8 when memory ran out anywhere in it.
+DWORD AclObject::SetAccountRights(const std::string& name, DWORD code) {
     try {
-        result = m_bPrinter ? SetAccountPrinterRights(name, static_cast<DWORD>(rights))
-                            : SetAccountPathRights(name, static_cast<DWORD>(rights));
+        return m_bPrinter ? SetAccountPrinterRights(name, code) : SetAccountPathRights(name, code);
     } catch (const std::bad_alloc&) {
-        result = ERROR_NOT_ENOUGH_MEMORY;
+        return ERROR_NOT_ENOUGH_MEMORY;
     }
+}
+
+SHORT AclObject::AddItem(const std::string& name, LONG rights) {
+    const DWORD result = SetAccountRights(name, static_cast<DWORD>(rights));
     if (result == ERROR_NOT_ENOUGH_MEMORY)
         throw AclError(kAclErrOutOfMemory, "Failed to AddItem - Out of Memory");
     if (result != ERROR_SUCCESS) throw AclError(kAclErrAdd, "Failed to Account Permission.");
@@ -336,11 +362,9 @@ void AclObject::SetRights(SHORT index, LONG value) {
     CheckIndex(index);
     DWORD result;
     try {
-        const std::string name = m_entries.GetAt(index).name;
-        result = m_bPrinter ? SetAccountPrinterRights(name, static_cast<DWORD>(value))
-                            : SetAccountPathRights(name, static_cast<DWORD>(value));
+        result = SetAccountRights(m_entries.GetAt(index).name, static_cast<DWORD>(value));
     } catch (const std::bad_alloc&) {
-        result = ERROR_NOT_ENOUGH_MEMORY;
+        result = ERROR_NOT_ENOUGH_MEMORY;  // the copy of the name
     }
     if (result == ERROR_NOT_ENOUGH_MEMORY)
         throw AclError(kAclErrOutOfMemory, "Failed to SetRights - Out of Memory");
@@ -362,23 +386,15 @@ DWORD AclObject::SetAccountPathRights(const std::string& name, TRightsCode right
     FileAce fileAce{};
     m_written.reset(nullptr);
     try {
-        std::vector<BYTE> sid;
-        DWORD err = ResolveAccount(name, Resolve::ToGrant, sid);
-        if (err != ERROR_SUCCESS) return err;
-        AceList aces;
-        BYTE revision = ACL_REVISION;
-        SecurityRead read;
-        err = ReadAcesToChange(m_strPath, SE_FILE_OBJECT,
-                               m_bIsDir ? DaclObject::Directory : DaclObject::File, aces, revision,
-                               read);
-        if (err != ERROR_SUCCESS) return err;
-        if (m_bIsDir)
-            DaclSetDirectoryRights(aces, sid, rights);
-        else
-            fileAce = DaclSetFileRights(aces, sid, rights);
-
         LocalAcl acl;
-        err = WriteAces(m_strPath, SE_FILE_OBJECT, aces, revision, acl, read);
+        const DWORD err = GrantAces(m_strPath, SE_FILE_OBJECT,
+                                    m_bIsDir ? DaclObject::Directory : DaclObject::File, name, acl,
+                                    [&](AceList& aces, const std::vector<BYTE>& sid) {
+                                        if (m_bIsDir)
+                                            DaclSetDirectoryRights(aces, sid, rights);
+                                        else
+                                            fileAce = DaclSetFileRights(aces, sid, rights);
+                                    });
         if (err != ERROR_SUCCESS) return err;
         m_written.reset(acl.release());
     } catch (const std::bad_alloc&) {
@@ -408,18 +424,11 @@ DWORD AclObject::SetAccountPrinterRights(const std::string& name, DWORD code) {
     const auto level = PrinterLevelAces(code);
     if (!level) return ERROR_INVALID_PARAMETER;
     try {
-        std::vector<BYTE> sid;
-        DWORD err = ResolveAccount(name, Resolve::ToGrant, sid);
-        if (err != ERROR_SUCCESS) return err;
-        AceList aces;
-        BYTE revision = ACL_REVISION;
-        SecurityRead read;
-        err = ReadAcesToChange(m_strPrinter, SE_PRINTER, DaclObject::Printer, aces, revision, read);
-        if (err != ERROR_SUCCESS) return err;
-        DaclSetPrinterRights(aces, sid, code);
-
         LocalAcl acl;
-        err = WriteAces(m_strPrinter, SE_PRINTER, aces, revision, acl, read);
+        const DWORD err = GrantAces(m_strPrinter, SE_PRINTER, DaclObject::Printer, name, acl,
+                                    [&](AceList& aces, const std::vector<BYTE>& sid) {
+                                        DaclSetPrinterRights(aces, sid, code);
+                                    });
         if (err != ERROR_SUCCESS) return err;
     } catch (const std::bad_alloc&) {
         return ERROR_NOT_ENOUGH_MEMORY;
