@@ -88,13 +88,17 @@ DWORD ReadDacl(const std::string& object, SE_OBJECT_TYPE type, SecurityRead& out
 // Stores dacl as the object's list. After a read for a change (`from`) whose descriptor holds
 // nothing but owner, group and a list (protected or not), the write gives all of them: it then
 // replaces the descriptor in one call without reading it again, and keeps exactly what a write of
-// the list alone would keep. Anything else is a write of the list alone.
+// the list alone would keep. Anything else is a write of the list alone, and so is a list that
+// is byte for byte the one read: the platform alone can tell whether that object holds it as its
+// own descriptor (and nothing needs writing) or inherits it (and is to be given it).
 DWORD WriteDacl(const std::string& object, SE_OBJECT_TYPE type, PACL dacl,
                 const SecurityRead* from = nullptr) {
     constexpr SECURITY_DESCRIPTOR_CONTROL kPlain =
         SE_SELF_RELATIVE | SE_DACL_PRESENT | SE_DACL_PROTECTED;
     std::string name = object;  // the call takes a writable string
-    if (from && from->owner && from->group && (from->control & ~kPlain) == 0) {
+    const bool unchanged = from && from->dacl && dacl && from->dacl->AclSize == dacl->AclSize &&
+                           std::memcmp(from->dacl, dacl, dacl->AclSize) == 0;
+    if (from && from->owner && from->group && (from->control & ~kPlain) == 0 && !unchanged) {
         const SECURITY_INFORMATION protection = (from->control & SE_DACL_PROTECTED)
                                                     ? PROTECTED_DACL_SECURITY_INFORMATION
                                                     : UNPROTECTED_DACL_SECURITY_INFORMATION;

@@ -1,5 +1,6 @@
 // The apply pass of the snapshot worker: reading the snapshot item by item and changing each
 // item's entries in the replace, add or delete mode.
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +46,36 @@ bool AccountResolves(const std::string& account) {
 
 bool SameAccountName(const std::string& a, const std::string& b) {
     return UpperCase(a) == UpperCase(b);
+}
+
+// The SID an account name resolves to, whatever kind of account it is; empty when none.
+std::vector<BYTE> SidOfName(const std::string& account) {
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sid_size = sizeof sid;
+    char domain[256];
+    DWORD domain_size = sizeof domain;
+    SID_NAME_USE use = SidTypeUnknown;
+    if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sid_size, domain, &domain_size, &use))
+        return {};
+    return std::vector<BYTE>(sid, sid + GetLengthSid(sid));
+}
+
+// Whether every ACE of `stored` is an allow or deny ACE of one of `sids`, in a list of the revision
+// the control gives an emptied list.
+bool EveryAceIsOf(PACL stored, const std::vector<std::vector<BYTE>>& sids) {
+    if (stored == nullptr || stored->AclRevision != ACL_REVISION) return false;
+    for (DWORD i = 0; i < stored->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(stored, i, &ace)) return false;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_DENIED_ACE_TYPE)
+            return false;
+        const BYTE* sid = static_cast<const BYTE*>(ace) + 8;
+        if (header->AceSize < 16 || 8u + 8u + 4u * sid[1] != header->AceSize) return false;
+        const std::vector<BYTE> bytes(sid, sid + 8 + 4 * sid[1]);
+        if (std::find(sids.begin(), sids.end(), bytes) == sids.end()) return false;
+    }
+    return true;
 }
 
 // A descriptor returned by GetNamedSecurityInfoA, released on every path.
@@ -252,6 +283,7 @@ bool TSnapThread::ReplaceAccounts(bool IsDir, const TStringList& Lines) {
     };
 
     try {
+        if (ReplaceInPlace(IsDir, Lines, saved.dacl)) return true;
         // Each removal must shorten the list; a control that kept failing to decode while
         // removing nothing would otherwise keep this loop going for ever.
         const int initial = AccessList->Count();
@@ -273,6 +305,71 @@ bool TSnapThread::ReplaceAccounts(bool IsDir, const TStringList& Lines) {
         }
     } catch (...) {
         return restore();
+    }
+    return true;
+}
+
+// The replace in one write per account where that ends exactly where emptying the list and adding
+// the snapshot's accounts in order ends: the entries of the accounts the snapshot does not name
+// are removed, and each of its accounts is written once, in its order (a change of the entry it
+// has, else an add). Every write drops all ACEs of its account and places the new ones as a write
+// to an emptied list would (denies in front, allows at the end), so the end is the same whenever
+// every ACE stored belongs to an account that is removed or written, and the list has the
+// revision an emptied one has. False, with nothing changed, where that is not so; an error of the
+// control is thrown.
+bool TSnapThread::ReplaceInPlace(bool IsDir, const TStringList& Lines, PACL Stored) {
+    struct Line {
+        std::string account;
+        TRightsCode code = 0;
+    };
+    std::vector<Line> lines(static_cast<std::size_t>(Lines.Count()));
+    std::vector<std::vector<BYTE>> sids;
+    for (int i = 0; i < Lines.Count(); ++i) {
+        Line& line = lines[static_cast<std::size_t>(i)];
+        if (!ParseAccountLine(Lines.Strings(i), IsDir, line.account, line.code)) return false;
+        sids.push_back(SidOfName(line.account));
+        if (sids.back().empty()) return false;
+    }
+    std::vector<std::string> removed;  // the entries of accounts the snapshot does not name
+    const int count = AccessList->Count();
+    for (int k = 0; k < count; ++k) {
+        const std::string name =
+            winplat::Utf16ToUtf8(AccessList->GetNames(static_cast<std::int16_t>(k)));
+        const bool named = std::any_of(lines.begin(), lines.end(), [&](const Line& line) {
+            return SameAccountName(line.account, name);
+        });
+        if (named) continue;
+        removed.push_back(name);
+        sids.push_back(SidOfName(name));
+        if (sids.back().empty()) return false;
+    }
+    if (!EveryAceIsOf(Stored, sids)) return false;
+
+    // Indexes move with every removal and add; entries are found by name each time.
+    auto index_of = [&](const std::string& account) -> int {
+        const int entries = AccessList->Count();
+        for (int k = 0; k < entries; ++k) {
+            if (SameAccountName(
+                    winplat::Utf16ToUtf8(AccessList->GetNames(static_cast<std::int16_t>(k))),
+                    account))
+                return k;
+        }
+        return -1;
+    };
+    for (const std::string& name : removed) {
+        const int at = index_of(name);
+        if (at < 0) throw ESnapThreadError("The entry of " + name + " went during the replace.");
+        AccessList->DeleteItem(static_cast<std::int16_t>(at));
+    }
+    for (const Line& line : lines) {
+        const int at = index_of(line.account);
+        if (at >= 0) {
+            AccessList->SetRights(static_cast<std::int16_t>(at),
+                                  static_cast<std::int32_t>(line.code));
+        } else {
+            AccessList->AddItem(winplat::Utf8ToUtf16(line.account),
+                                static_cast<std::int32_t>(line.code));
+        }
     }
     return true;
 }

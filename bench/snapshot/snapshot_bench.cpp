@@ -337,7 +337,7 @@ int main(int argc, char** argv) {
         if (child) return MeasureOn(on_label, on_folder, shape, self_dir);
 
         std::string shape_args;
-        for (const std::string& a : args) shape_args += " " + Quote(a);
+        for (const std::string& a : args) shape_args.append(" ").append(Quote(a));
         std::fflush(stdout);
         const std::string self = Quote(self_dir + "/snapshot_bench");
         int failed = Run(self + " --on 'working disk' ''" + shape_args) != 0;

@@ -35,6 +35,7 @@
 #include "rtl/string_list.h"
 #include "rtl/text_file.h"
 #include "rtl/thread.h"
+#include "win/security.h"
 
 // A snapshot operation asked for something it cannot do (an apply mode other than 1 to 3, a
 // windowed operation without a window).
@@ -117,6 +118,7 @@ class ENGINE_API TSnapThread final : public TThread {
     // Every line parses and every account exists; run before the item's first change.
     bool CheckAccountLines(bool IsDir, const TStringList& Lines);
     bool ReplaceAccounts(bool IsDir, const TStringList& Lines);
+    bool ReplaceInPlace(bool IsDir, const TStringList& Lines, PACL Stored);
     bool MergeAccounts(bool IsDir, const TStringList& Lines);
 
     std::exception_ptr failure_;
