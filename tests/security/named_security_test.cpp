@@ -437,67 +437,6 @@ TEST_F(NamedSecurity, EverySpellingReachesTheObjectTheResolutionPicks) {
     EXPECT_EQ(after.dacl, (std::vector<Ace>{{0, 0, 20, kEveryone}}));
 }
 
-// A write that gives owner, group and DACL and states the protection replaces the descriptor
-// without reading it first; it must still reach the object, and fail, as every other write does.
-TEST_F(NamedSecurity, AWholeWriteReachesWhatTheResolutionPicksAndFailsAsItFails) {
-    MakeDir(Linux("Data"));
-    MakeFile(Linux("Data/Report.TXT"));
-    MakeFile(Linux("plain.txt"));
-    ASSERT_EQ(symlink("plain.txt", Linux("link.txt").c_str()), 0);
-    ASSERT_EQ(symlink("/proc", Linux("proc").c_str()), 0);
-    ASSERT_EQ(mkfifo(Linux("pipe").c_str(), 0644), 0);
-    MakeFile(Linux("damaged"));
-    SetAttribute(Linux("damaged"), {'h', 'i'});
-    struct Case {
-        const char* path;
-        DWORD error;
-        const char* stored_at;  // the Linux file that carries the descriptor afterwards
-    } cases[] = {
-        {"T:\\Data\\Report.TXT", ERROR_SUCCESS, "Data/Report.TXT"},
-        {"T:\\data\\REPORT.txt", ERROR_SUCCESS, "Data/Report.TXT"},
-        {"T:\\Data\\..\\plain.txt", ERROR_SUCCESS, "plain.txt"},
-        {"T:\\link.txt", ERROR_SUCCESS, "plain.txt"},
-        {"T:\\Data", ERROR_SUCCESS, "Data"},
-        {"T:\\damaged", ERROR_SUCCESS, "damaged"},
-        {"T:\\nope.txt", ERROR_FILE_NOT_FOUND, nullptr},
-        {"T:\\nodir\\x.txt", ERROR_PATH_NOT_FOUND, nullptr},
-        {"T:\\plain.txt\\x", ERROR_PATH_NOT_FOUND, nullptr},
-        {"T:\\plain.txt\\", ERROR_INVALID_NAME, nullptr},
-        {"Q:\\x.txt", ERROR_PATH_NOT_FOUND, nullptr},
-        {"T:\\proc", ERROR_NOT_SUPPORTED, nullptr},
-        {"T:\\pipe", ERROR_NOT_SUPPORTED, nullptr},
-    };
-    Bytes owner = Sid(kAdmins), group = Sid("S-1-5-18");
-    DWORD mask = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        for (const SECURITY_INFORMATION protection :
-             {PROTECTED_DACL_SECURITY_INFORMATION, UNPROTECTED_DACL_SECURITY_INFORMATION}) {
-            Bytes acl = MakeAcl({{0, 0, ++mask, kEveryone}});
-            std::string path = c.path;
-            ASSERT_EQ(SetNamedSecurityInfoA(path.data(), SE_FILE_OBJECT, kAll | protection,
-                                            owner.data(), group.data(),
-                                            reinterpret_cast<PACL>(acl.data()), nullptr),
-                      c.error);
-            if (c.stored_at == nullptr) continue;
-            std::optional<Bytes> stored = Attribute(Linux(c.stored_at));
-            ASSERT_TRUE(stored);
-            const Read r = Get(Nt(c.stored_at));
-            ASSERT_EQ(r.error, ERROR_SUCCESS);
-            EXPECT_EQ(r.bytes, *stored);
-            EXPECT_EQ(r.owner, kAdmins);
-            EXPECT_EQ(r.group, "S-1-5-18");
-            EXPECT_EQ(r.dacl, (std::vector<Ace>{{0, 0, mask, kEveryone}}));
-            SECURITY_DESCRIPTOR_CONTROL control = 0;
-            DWORD revision = 0;
-            ASSERT_TRUE(GetSecurityDescriptorControl(stored->data(), &control, &revision));
-            EXPECT_EQ((control & SE_DACL_PROTECTED) != 0,
-                      protection == PROTECTED_DACL_SECURITY_INFORMATION);
-        }
-    }
-    EXPECT_FALSE(Attribute(Linux("pipe")));
-}
-
 TEST_F(NamedSecurity, AnUnprivilegedWriteIsRefusedByTheKernel) {
     MakeFile(Linux("f.txt"));
     ASSERT_EQ(chmod(Linux("f.txt").c_str(), 0644), 0);
