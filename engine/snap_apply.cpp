@@ -5,10 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "apply_result.h"
 #include "engine/misc_utils.h"
 #include "engine/snap_thread.h"
 #include "engine/snapshot.h"
 #include "rtl/sysutils.h"
+#include "win/descriptor_journal.h"
 #include "win/files.h"
 #include "win/kernel.h"
 #include "win/security.h"
@@ -30,18 +32,43 @@ bool IsPlaceholder(const std::string& account) {
     return true;
 }
 
-// An account that the control can give entries to: it exists and is no domain, no deleted
-// account and nothing the directory cannot name.
-bool AccountResolves(const std::string& account) {
+// The SID of an account that the control can give entries to: it exists and is no domain, no
+// deleted account and nothing the directory cannot name. Empty for any other.
+std::vector<BYTE> ResolveAccount(const std::string& account) {
     BYTE sid[SECURITY_MAX_SID_SIZE];
     DWORD sid_size = sizeof sid;
     char domain[256];
     DWORD domain_size = sizeof domain;
     SID_NAME_USE use = SidTypeUnknown;
     if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sid_size, domain, &domain_size, &use))
-        return false;
-    return use != SidTypeDomain && use != SidTypeDeletedAccount && use != SidTypeInvalid &&
-           use != SidTypeUnknown;
+        return {};
+    if (use == SidTypeDomain || use == SidTypeDeletedAccount || use == SidTypeInvalid ||
+        use == SidTypeUnknown)
+        return {};
+    return std::vector<BYTE>(sid, sid + GetLengthSid(sid));
+}
+
+// The bytes of a list as stored: its header gives its size.
+bool SameAcl(PACL stored, const std::vector<BYTE>& acl) {
+    return stored != nullptr && stored->AclSize == acl.size() &&
+           std::memcmp(stored, acl.data(), acl.size()) == 0;
+}
+
+// True when an allow or deny entry of `acl` names `sid`.
+bool AclNamesSid(PACL acl, const std::vector<BYTE>& sid) {
+    if (acl == nullptr) return false;
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
+        LPVOID ace = nullptr;
+        if (!GetAce(acl, i, &ace)) return false;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_DENIED_ACE_TYPE)
+            continue;
+        const auto* body = static_cast<const BYTE*>(ace) + sizeof(ACE_HEADER) + sizeof(DWORD);
+        if (header->AceSize >= sizeof(ACE_HEADER) + sizeof(DWORD) + sid.size() &&
+            std::memcmp(body, sid.data(), sid.size()) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool SameAccountName(const std::string& a, const std::string& b) {
@@ -78,6 +105,41 @@ bool EveryAceIsOf(PACL stored, const std::vector<std::vector<BYTE>>& sids) {
     return true;
 }
 
+// Paths and names cross to the control only when they convert exactly: U+FFFD in place of an
+// ill-formed sequence would name another object or account.
+std::u16string ToControl(const std::string& text) {
+    std::u16string wide;
+    if (!winplat::StrictUtf8ToUtf16(text, wide))
+        throw ESnapThreadError("Not a well-formed name: " + text);
+    return wide;
+}
+
+std::string FromControl(const std::u16string& text) {
+    std::string narrow;
+    if (!winplat::StrictUtf16ToUtf8(text, narrow))
+        throw ESnapThreadError("The control gave a name that is not well-formed.");
+    return narrow;
+}
+
+// An account field the control would read as another account: a NUL ends the text there, and
+// an ill-formed sequence becomes U+FFFD.
+bool IsAccountText(const std::string& account) {
+    std::u16string wide;
+    return !account.empty() && account.find('\0') == std::string::npos &&
+           winplat::StrictUtf8ToUtf16(account, wide);
+}
+
+// The one write of a replace that the control cannot make: an empty list, so that nothing the
+// control does not show (entries of accounts without a name, a deny of write only, entries
+// without inheritance) outlives the replace.
+DWORD WriteEmptyDacl(const std::string& path) {
+    ACL empty;
+    if (!InitializeAcl(&empty, sizeof empty, ACL_REVISION)) return GetLastError();
+    std::string name = path;
+    return SetNamedSecurityInfoA(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                 nullptr, &empty, nullptr);
+}
+
 // A descriptor returned by GetNamedSecurityInfoA, released on every path.
 struct SavedDacl {
     PSECURITY_DESCRIPTOR sd = nullptr;
@@ -100,11 +162,8 @@ bool IsValidItemPath(const std::string& RelPath) {
         const std::size_t end = RelPath.find('\\', start);
         const std::string name =
             RelPath.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (name.empty() || name == "." || name == "..") return false;
-        for (const char c : name) {
-            const auto u = static_cast<unsigned char>(c);
-            if (u < 0x20 || u == 0x7F || std::strchr("/:*?\"<>|", c) != nullptr) return false;
-        }
+        // A name NT cannot carry (ill-formed UTF-8 among them) is no name of the tree.
+        if (!winplat::IsNtName(name)) return false;
         if (end == std::string::npos) return true;
         start = end + 1;
     }
@@ -115,10 +174,12 @@ void TSnapThread::ApplyPass() {
     std::int32_t param_count = 0;
     Total = ReadSnapshotHeader(*SnapText, param_count);
     if (Total == -1) {
+        PutBackInterruptedItems();
         Report([this] { ProgressForm->ShowInvalidFormat(); });
         return;
     }
     if (!ProgressForm->Console()) ShowProcessStart();
+    PutBackInterruptedItems();
     Succeeded = 0;
     ApplySnapshotFile();
 }
@@ -171,10 +232,12 @@ void TSnapThread::ApplyItem(const std::string& Path, bool IsDir, const TStringLi
         return;
     }
     // A directory line applied to a file (or the other way round) would write rights of the
-    // wrong kind; the item is reported instead.
+    // wrong kind, and a link below the start directory would take the snapshot's rights to
+    // whatever it points to: such items are reported, and nothing is read or changed through
+    // them. An item that is not there has nothing to apply to.
     const DWORD attributes = GetFileAttributesA(Path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != IsDir) {
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != IsDir || ReachedThroughLink(Path)) {
         ReportError(Path);
         return;
     }
@@ -183,13 +246,15 @@ void TSnapThread::ApplyItem(const std::string& Path, bool IsDir, const TStringLi
         ReportError(Path);
         return;
     }
+    partial_load_ = false;
     try {
-        AccessList->SetPathName(winplat::Utf8ToUtf16(Path), IsDir);
+        AccessList->SetPathName(ToControl(Path), IsDir);
     } catch (const EOleSysError& e) {
         if (AclErrorNumber(e) != kDecodeFailed) {
             ReportError(Path);
             return;
         }
+        partial_load_ = true;
     } catch (...) {
         ReportError(Path);
         return;
@@ -197,11 +262,39 @@ void TSnapThread::ApplyItem(const std::string& Path, bool IsDir, const TStringLi
     // Not CurrentItem: a stop requested since the start of this item leaves that unchanged, and
     // the replace must save and restore this item's list, not the last one shown.
     item_path_ = Path;
-    const bool OK = Mode == 1 ? ReplaceAccounts(IsDir, Lines) : MergeAccounts(IsDir, Lines);
+    // What the item holds now goes to the journal before the first change, so that a kill or a
+    // crash halfway leaves it for the next pass to put back; an item that cannot be recorded is
+    // not changed.
+    if (winplat::JournalBegin(Path) != ERROR_SUCCESS) {
+        ReportError(Path);
+        return;
+    }
+    bool OK = false;
+    try {
+        OK = Mode == 1 ? ReplaceAccounts(IsDir, Lines) : MergeAccounts(IsDir, Lines);
+    } catch (...) {
+        winplat::JournalRestore();  // the pass ends here: nothing is left half changed
+        throw;
+    }
+    // A journal that cannot be cleared would put this finished item back at the next start.
+    if (winplat::JournalEnd() != ERROR_SUCCESS)
+        throw EInOutError(29, "Cannot write the journal of " + Path + ".");
     if (OK) {
         ++Succeeded;
     } else {
         ReportError(Path);
+    }
+}
+
+bool TSnapThread::ReachedThroughLink(const std::string& Path) const {
+    // The start directory itself may be a link: only the names below it count.
+    if (Path.size() <= BasePath.size() + 1) return false;
+    for (std::size_t end = Path.find('\\', BasePath.size() + 1);; end = Path.find('\\', end + 1)) {
+        const DWORD attributes = GetFileAttributesA(Path.substr(0, end).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            return true;
+        if (end == std::string::npos) return false;
     }
 }
 
@@ -219,23 +312,23 @@ bool TSnapThread::ParseAccountLine(const std::string& Line, bool IsDir, std::str
         if (!has_dir) return false;
         GetToken("|", rest, dir_part);
     }
-    if (Params) {
-        const int index = Params->IndexOfName(Account);
-        if (index >= 0) {
-            Account = Params->ValueFromIndex(index);
-        } else if (IsPlaceholder(Account)) {
-            return false;
-        }
-    } else if (IsPlaceholder(Account)) {
-        return false;
+    const int index = Params ? Params->IndexOfName(Account) : -1;
+    if (index >= 0) Account = Params->ValueFromIndex(index);
+    if (!IsAccountText(Account)) return false;
+    // Delete mode reads the account field only: an account that is not on the item, a
+    // placeholder without a value among them, changes nothing.
+    if (Mode == 3) {
+        Code = 0;
+        return true;
     }
+    if (index < 0 && IsPlaceholder(Account)) return false;
     if (file_part.size() != PermStringLength) return false;
     Code = LettersToCode(file_part);
     if (IsDir) {
         if (dir_part.size() != PermStringLength) return false;
         Code += static_cast<TRightsCode>(LettersToCode(dir_part)) * 65536u;
     }
-    return !Account.empty();
+    return true;
 }
 
 bool TSnapThread::CheckAccountLines(bool IsDir, const TStringList& Lines) {
@@ -243,42 +336,33 @@ bool TSnapThread::CheckAccountLines(bool IsDir, const TStringList& Lines) {
         std::string account;
         TRightsCode code = 0;
         if (!ParseAccountLine(Lines.Strings(i), IsDir, account, code)) return false;
-        auto [it, inserted] = resolved_.try_emplace(UpperCase(account), false);
-        if (inserted) it->second = AccountResolves(account);
-        if (!it->second) return false;
+        if (Mode == 3) continue;  // an account that does not resolve has no entry to remove
+        auto [it, inserted] = resolved_.try_emplace(UpperCase(account));
+        if (inserted) it->second = ResolveAccount(account);
+        if (it->second.empty()) return false;
     }
     return true;
 }
 
 bool TSnapThread::ReplaceAccounts(bool IsDir, const TStringList& Lines) {
-    // An item that already holds exactly the snapshot's entries, in its order, is left alone:
-    // removing and adding them again would write the same entries twice per account.
-    try {
-        if (AccessList->Count() == Lines.Count()) {
-            bool same = true;
-            for (int i = 0; same && i < Lines.Count(); ++i) {
-                std::string account;
-                TRightsCode code = 0;
-                const auto index = static_cast<std::int16_t>(i);
-                same = ParseAccountLine(Lines.Strings(i), IsDir, account, code) &&
-                       static_cast<TRightsCode>(AccessList->GetRights(index)) == code &&
-                       SameAccountName(winplat::Utf16ToUtf8(AccessList->GetNames(index)), account);
-            }
-            if (same) return true;
-        }
-    } catch (...) {
-        return false;  // nothing was changed yet
-    }
     // The item's list as it was, to put back when a step below fails: a replace that stopped
     // halfway would leave the item with fewer rights than either the old list or the snapshot.
     SavedDacl saved;
     if (GetNamedSecurityInfoA(item_path_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
                               nullptr, nullptr, &saved.dacl, nullptr, &saved.sd) != ERROR_SUCCESS)
         return false;
+    // An item that already holds, byte for byte, the list the replace would leave needs none of
+    // its steps. The listing cannot tell (it does not show everything stored); the bytes can.
+    bool done = false;
+    if (AlreadyHoldsResult(IsDir, Lines, nullptr, saved.dacl, done)) return done;
+    // The journal holds the item's stored bytes, so an item that had no descriptor of its own
+    // goes back to inheriting; writing the saved list would pin what it inherited today.
     auto restore = [&] {
-        std::string path = item_path_;
-        SetNamedSecurityInfoA(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, saved.dacl, nullptr);
+        if (winplat::JournalRestore() != ERROR_SUCCESS) {
+            std::string path = item_path_;
+            SetNamedSecurityInfoA(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, saved.dacl, nullptr);
+        }
         return false;
     };
 
@@ -297,11 +381,14 @@ bool TSnapThread::ReplaceAccounts(bool IsDir, const TStringList& Lines) {
             }
             if (AccessList->Count() >= before) return restore();
         }
+        // What the control does not list is still stored; the entries are added to a list
+        // holding nothing else.
+        if (WriteEmptyDacl(item_path_) != ERROR_SUCCESS) return restore();
         for (int i = 0; i < Lines.Count(); ++i) {
             std::string account;
             TRightsCode code = 0;
             if (!ParseAccountLine(Lines.Strings(i), IsDir, account, code)) return restore();
-            AccessList->AddItem(winplat::Utf8ToUtf16(account), static_cast<std::int32_t>(code));
+            AccessList->AddItem(ToControl(account), static_cast<std::int32_t>(code));
         }
     } catch (...) {
         return restore();
@@ -315,9 +402,10 @@ bool TSnapThread::ReplaceAccounts(bool IsDir, const TStringList& Lines) {
 // has, else an add). Every write drops all ACEs of its account and places the new ones as a write
 // to an emptied list would (denies in front, allows at the end), so the end is the same whenever
 // every ACE stored belongs to an account that is removed or written, and the list has the
-// revision an emptied one has. False, with nothing changed, where that is not so; an error of the
-// control is thrown.
+// revision an emptied one has. False where that is not so (with nothing changed, or after
+// removals whose reload could not list what is left); an error of the control is thrown.
 bool TSnapThread::ReplaceInPlace(bool IsDir, const TStringList& Lines, PACL Stored) {
+    if (partial_load_) return false;  // the listing does not show every account stored
     struct Line {
         std::string account;
         TRightsCode code = 0;
@@ -327,14 +415,14 @@ bool TSnapThread::ReplaceInPlace(bool IsDir, const TStringList& Lines, PACL Stor
     for (int i = 0; i < Lines.Count(); ++i) {
         Line& line = lines[static_cast<std::size_t>(i)];
         if (!ParseAccountLine(Lines.Strings(i), IsDir, line.account, line.code)) return false;
-        sids.push_back(SidOfName(line.account));
-        if (sids.back().empty()) return false;
+        const auto it = resolved_.find(UpperCase(line.account));
+        if (it == resolved_.end() || it->second.empty()) return false;
+        sids.push_back(it->second);
     }
     std::vector<std::string> removed;  // the entries of accounts the snapshot does not name
     const int count = AccessList->Count();
     for (int k = 0; k < count; ++k) {
-        const std::string name =
-            winplat::Utf16ToUtf8(AccessList->GetNames(static_cast<std::int16_t>(k)));
+        const std::string name = FromControl(AccessList->GetNames(static_cast<std::int16_t>(k)));
         const bool named = std::any_of(lines.begin(), lines.end(), [&](const Line& line) {
             return SameAccountName(line.account, name);
         });
@@ -349,9 +437,8 @@ bool TSnapThread::ReplaceInPlace(bool IsDir, const TStringList& Lines, PACL Stor
     auto index_of = [&](const std::string& account) -> int {
         const int entries = AccessList->Count();
         for (int k = 0; k < entries; ++k) {
-            if (SameAccountName(
-                    winplat::Utf16ToUtf8(AccessList->GetNames(static_cast<std::int16_t>(k))),
-                    account))
+            if (SameAccountName(FromControl(AccessList->GetNames(static_cast<std::int16_t>(k))),
+                                account))
                 return k;
         }
         return -1;
@@ -359,7 +446,13 @@ bool TSnapThread::ReplaceInPlace(bool IsDir, const TStringList& Lines, PACL Stor
     for (const std::string& name : removed) {
         const int at = index_of(name);
         if (at < 0) throw ESnapThreadError("The entry of " + name + " went during the replace.");
-        AccessList->DeleteItem(static_cast<std::int16_t>(at));
+        try {
+            AccessList->DeleteItem(static_cast<std::int16_t>(at));
+        } catch (const EOleSysError& e) {
+            // Removed, but what is left cannot all be listed: the long way takes it from here.
+            if (AclErrorNumber(e) == kDecodeFailed) return false;
+            throw;
+        }
     }
     for (const Line& line : lines) {
         const int at = index_of(line.account);
@@ -367,14 +460,48 @@ bool TSnapThread::ReplaceInPlace(bool IsDir, const TStringList& Lines, PACL Stor
             AccessList->SetRights(static_cast<std::int16_t>(at),
                                   static_cast<std::int32_t>(line.code));
         } else {
-            AccessList->AddItem(winplat::Utf8ToUtf16(line.account),
-                                static_cast<std::int32_t>(line.code));
+            AccessList->AddItem(ToControl(line.account), static_cast<std::int32_t>(line.code));
         }
     }
     return true;
 }
 
+bool TSnapThread::AlreadyHoldsResult(bool IsDir, const TStringList& Lines, const ACL* start,
+                                     PACL stored, bool& written) {
+    std::vector<ApplyEntry> entries;
+    for (int i = 0; i < Lines.Count(); ++i) {
+        std::string account;
+        TRightsCode code = 0;
+        if (!ParseAccountLine(Lines.Strings(i), IsDir, account, code)) return false;
+        const auto it = resolved_.find(UpperCase(account));
+        if (it == resolved_.end() || it->second.empty()) return false;
+        entries.push_back({it->second, code});
+    }
+    std::vector<BYTE> result;
+    if (!ResultAcl(IsDir, start, entries, result) || !SameAcl(stored, result)) return false;
+    // The list is still written: an item that holds no descriptor of its own (it inherits this
+    // very list) takes it, as the apply's own writes would give it; one that does is left alone
+    // by SetNamedSecurityInfoA, since nothing would change.
+    std::string path = item_path_;
+    written = SetNamedSecurityInfoA(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, reinterpret_cast<PACL>(result.data()),
+                                    nullptr) == ERROR_SUCCESS;
+    return true;
+}
+
 bool TSnapThread::MergeAccounts(bool IsDir, const TStringList& Lines) {
+    if (Mode == 2) {
+        // Each account the snapshot names is written in turn, moving it to its place in the
+        // list; an item that would end exactly as it is needs none of those writes.
+        SavedDacl stored;
+        bool done = false;
+        if (GetNamedSecurityInfoA(item_path_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, &stored.dacl, nullptr,
+                                  &stored.sd) == ERROR_SUCCESS &&
+            stored.dacl != nullptr &&
+            AlreadyHoldsResult(IsDir, Lines, stored.dacl, stored.dacl, done))
+            return done;
+    }
     for (int i = 0; i < Lines.Count(); ++i) {
         std::string account;
         TRightsCode code = 0;
@@ -383,8 +510,7 @@ bool TSnapThread::MergeAccounts(bool IsDir, const TStringList& Lines) {
             int found = -1;
             const int count = AccessList->Count();
             for (int k = 0; k < count; ++k) {
-                const auto name =
-                    winplat::Utf16ToUtf8(AccessList->GetNames(static_cast<std::int16_t>(k)));
+                const auto name = FromControl(AccessList->GetNames(static_cast<std::int16_t>(k)));
                 if (SameAccountName(name, account)) {
                     found = k;
                     break;
@@ -397,16 +523,42 @@ bool TSnapThread::MergeAccounts(bool IsDir, const TStringList& Lines) {
                     if (AclErrorNumber(e) != kDecodeFailed) return false;
                 }
             } else if (found >= 0) {
-                // An entry that already has the snapshot's code needs no write.
-                const auto index = static_cast<std::int16_t>(found);
-                if (static_cast<TRightsCode>(AccessList->GetRights(index)) != code)
-                    AccessList->SetRights(index, static_cast<std::int32_t>(code));
+                // Written even when the listing shows the snapshot's code: the account may hold
+                // entries the listing cannot show, and must end with exactly the snapshot's. A
+                // write of the very bytes stored costs no write.
+                AccessList->SetRights(static_cast<std::int16_t>(found),
+                                      static_cast<std::int32_t>(code));
             } else if (Mode == 2) {
-                AccessList->AddItem(winplat::Utf8ToUtf16(account), static_cast<std::int32_t>(code));
+                AccessList->AddItem(ToControl(account), static_cast<std::int32_t>(code));
             }
         } catch (...) {
             return false;
         }
     }
+    // A load that could not name every entry lists none of them, so the delete above found
+    // nothing to remove: the item succeeds only when none of its accounts is stored there.
+    if (Mode == 3 && partial_load_) return !StoresAnyAccount(IsDir, Lines);
     return true;
+}
+
+bool TSnapThread::StoresAnyAccount(bool IsDir, const TStringList& Lines) {
+    SavedDacl stored;
+    if (GetNamedSecurityInfoA(item_path_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &stored.dacl, nullptr, &stored.sd) != ERROR_SUCCESS)
+        return true;
+    for (int i = 0; i < Lines.Count(); ++i) {
+        std::string account;
+        TRightsCode code = 0;
+        if (!ParseAccountLine(Lines.Strings(i), IsDir, account, code)) return true;
+        BYTE sid[SECURITY_MAX_SID_SIZE];
+        DWORD sid_size = sizeof sid;
+        char domain[256];
+        DWORD domain_size = sizeof domain;
+        SID_NAME_USE use = SidTypeUnknown;
+        if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sid_size, domain, &domain_size,
+                                &use))
+            continue;  // no such account: it holds no entry here
+        if (AclNamesSid(stored.dacl, std::vector<BYTE>(sid, sid + GetLengthSid(sid)))) return true;
+    }
+    return false;
 }

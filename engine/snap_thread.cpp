@@ -2,10 +2,12 @@
 // and the two starters. The apply pass is in snap_apply.cpp.
 #include "engine/snap_thread.h"
 
+#include <mutex>
 #include <utility>
 
 #include "engine/misc_utils.h"
 #include "rtl/sysutils.h"
+#include "win/descriptor_journal.h"
 #include "win/files.h"
 #include "win/kernel.h"
 
@@ -34,6 +36,12 @@ std::string FromCurrentDirectory(std::string path) {
     const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
     if (n == 0 || n >= sizeof full) return path;  // its items then fail to load, each reported
     return full;
+}
+
+// Marks the names ListDirectory lists that are symbolic links.
+TObject* LinkMark() {
+    static TObject mark;
+    return &mark;
 }
 
 std::string MessageOf(const std::exception_ptr& error) {
@@ -118,10 +126,22 @@ void TSnapThread::ShowProcessStart() {
     });
 }
 
+void TSnapThread::PutBackInterruptedItems() {
+    for (const winplat::JournalRecovery& item : winplat::RecoverJournals()) {
+        const std::string text =
+            item.error == ERROR_SUCCESS
+                ? "Restored " + item.nt_path + " as it was before an interrupted apply."
+                : "Could not restore " + item.nt_path +
+                      " as it was before an interrupted apply: " + SysErrorMessage(item.error);
+        Report([&] { ProgressForm->ShowRestoredItem(text); });
+    }
+}
+
 // ---- create pass -----------------------------------------------------------------------------
 
 void TSnapThread::CreatePass() {
     ShowCreateStart();
+    PutBackInterruptedItems();
     Total = 0;
     WalkDirectory("", true, false);
     ShowProcessStart();
@@ -134,57 +154,73 @@ void TSnapThread::CreatePass() {
     WalkDirectory("", false, false);
 }
 
-void TSnapThread::WalkDirectory(const std::string& RelPath, bool Counting, bool NoDescend) {
+void TSnapThread::WalkDirectory(const std::string& RelPath, bool Counting, bool NoDescend,
+                                bool IsLink) {
     const std::string Full = ItemPath(RelPath);
     if (Counting) {
         ++Total;
         SetCurrentItem(Full);
     } else {
-        SnapItem(RelPath, true);
+        SnapItem(RelPath, true, IsLink);
     }
-    if (NoDescend) return;
+    // A link is no part of the tree: what lies behind it is neither counted nor written.
+    if (NoDescend || IsLink) return;
     TStringList Dirs;
     TStringList Files;
     ListDirectory(Dirs, Files, Full);
     for (int i = 0; i < Dirs.Count(); ++i) {
-        WalkDirectory(RelPath + "\\" + Dirs.Strings(i), Counting, !Recurse);
+        WalkDirectory(RelPath + "\\" + Dirs.Strings(i), Counting, !Recurse,
+                      Dirs.Objects(i) == LinkMark());
     }
     if (Counting) {
         Total += Files.Count();
     } else {
-        for (int i = 0; i < Files.Count(); ++i) SnapItem(RelPath + "\\" + Files.Strings(i), false);
+        for (int i = 0; i < Files.Count(); ++i)
+            SnapItem(RelPath + "\\" + Files.Strings(i), false, Files.Objects(i) == LinkMark());
     }
 }
 
 void TSnapThread::ListDirectory(TStringList& Dirs, TStringList& Files, const std::string& Dir) {
     const std::string pattern = Dir + (!Dir.empty() && IsSeparator(Dir.back()) ? "*.*" : "\\*.*");
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    // Every link is listed, so that each one can be reported; none is followed.
+    HANDLE find = FindFirstFileExA(pattern.c_str(), FindExInfoStandard, &data,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_EVERY_LINK);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
         const std::string name = data.cFileName;
         if (name == "." || name == "..") continue;
         if (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
+        TObject* mark =
+            (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? LinkMark() : nullptr;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            Dirs.Add(name);
+            Dirs.AddObject(name, mark);
         } else {
-            Files.Add(name);
+            Files.AddObject(name, mark);
         }
     } while (FindNextFileA(find, &data));
     FindClose(find);
 }
 
-void TSnapThread::SnapItem(const std::string& RelPath, bool IsDir) {
+void TSnapThread::SnapItem(const std::string& RelPath, bool IsDir, bool IsLink) {
     const std::string Full = ItemPath(RelPath);
     if (Terminated()) return;
     ++Processed;
     SetCurrentItem(Full);
     SnapText->WriteLn((IsDir ? "D|" : "F|") + RelPath);
+    // A link's entries would be those of whatever it points to, inside the tree or not: it
+    // keeps its item line only, like an item that fails to load, and is reported.
+    if (IsLink) {
+        ReportError(Full);
+        return;
+    }
     // The entry lines are gathered first: an item whose entries cannot all be read keeps its item
     // line only, which the apply pass never applies.
     std::string entries;
     try {
-        AccessList->SetPathName(winplat::Utf8ToUtf16(Full), IsDir);
+        std::u16string path;
+        if (!winplat::StrictUtf8ToUtf16(Full, path)) throw ESnapThreadError("Not well-formed.");
+        AccessList->SetPathName(path, IsDir);
         const int count = AccessList->Count();
         for (int i = 0; i < count; ++i) {
             const auto index = static_cast<std::int16_t>(i);
@@ -196,8 +232,13 @@ void TSnapThread::SnapItem(const std::string& RelPath, bool IsDir) {
                 CodeToLetters(static_cast<TPermCode>(rights >> 16), dir);
                 letters += "|" + dir;
             }
-            std::string name = winplat::Utf16ToUtf8(AccessList->GetNames(index));
-            name.resize(winplat::AnsiPrefixLength(name, 255));
+            std::string name;
+            if (!winplat::StrictUtf16ToUtf8(AccessList->GetNames(index), name))
+                throw ESnapThreadError("Not well-formed.");
+            // A name cut to fit would name another account, which an apply would then give
+            // these rights: the item fails instead.
+            if (winplat::AnsiPrefixLength(name, 255) < name.size())
+                throw ESnapThreadError("Account name too long: " + name);
             entries += "A|" + name + "|" + letters + "\r\n";
         }
     } catch (...) {
@@ -228,11 +269,14 @@ void TSnapThread::FinishPass() {
 }
 
 std::string TSnapThread::SummaryFirstLine() const {
+    // A failed create pass wrote nothing: saying it created a snapshot would be false.
+    if (Mode == 0 && failure_) return "Could not create snapshot for " + ItemPath("") + ".";
     if (Mode == 0) return "Created snapshot for " + ItemPath("") + ".";
     return "Applied snapshot " + SnapPath;
 }
 
 std::string TSnapThread::SummarySecondLine() const {
+    if (Mode == 0 && failure_) return SnapPath + " was not written.";
     // An unreadable header leaves -1, which is no number of items.
     const std::int32_t total = Total < 0 ? 0 : Total;
     return IntToStr(Succeeded) + " files successfully processed out of " + IntToStr(total) + ".";
@@ -259,6 +303,10 @@ void TThreadCtrl::ShowSummary() {
 
 namespace {
 
+// The worker of the console pass that runs now, for CancelSnapshotPass.
+std::mutex g_console_lock;
+TSnapThread* g_console_worker = nullptr;
+
 // Runs one worker to its end. The holder is shared with the worker's handlers, so it lives as long
 // as either can still call it, whoever ends first.
 bool RunWorker(TSnapThread* worker, TSnapReporter& reporter) {
@@ -269,6 +317,16 @@ bool RunWorker(TSnapThread* worker, TSnapReporter& reporter) {
         // Console: the starter keeps the worker until its wait has returned, then frees it.
         std::unique_ptr<TSnapThread> owned(worker);
         worker->FreeOnTerminate = false;
+        {
+            std::lock_guard hold(g_console_lock);
+            g_console_worker = worker;
+        }
+        struct Forget {
+            ~Forget() {
+                std::lock_guard hold(g_console_lock);
+                g_console_worker = nullptr;
+            }
+        } forget;
         worker->Start();
         worker->WaitFor();
         if (worker->FatalException()) std::rethrow_exception(worker->FatalException());
@@ -290,6 +348,11 @@ void CheckPaths(const std::string& SnapPath, const std::string& BasePath) {
 }
 
 }  // namespace
+
+void CancelSnapshotPass() {
+    std::lock_guard hold(g_console_lock);
+    if (g_console_worker) g_console_worker->Terminate();
+}
 
 bool StartSnapshotCreate(TAccessList& AccessList, bool Recurse, const std::string& SnapPath,
                          const std::string& BasePath, TSnapReporter& Reporter) {

@@ -1,7 +1,14 @@
 #include "apply_main.h"
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "ctrl_hold.h"
 #include "engine/misc_utils.h"
@@ -10,6 +17,7 @@
 #include "engine/snapshot.h"
 #include "rtl/sysutils.h"
 #include "rtl/text_file.h"
+#include "win/nt_path.h"
 #include "win/sysinfo.h"
 
 namespace apply_main {
@@ -28,6 +36,75 @@ std::int32_t FileEntries = 0;
 std::int32_t SnapParamCount = 0;
 
 namespace {
+
+// The files that the /S values of the whole command line name (snapshots and libraries), known
+// before the first switch acts, so that /O can refuse one of them wherever it stands.
+std::vector<std::string> SnapshotFiles;
+
+void NoteSnapshotFiles(int argc, char** argv) {
+    SnapshotFiles.clear();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string sw = argv[i];
+        if (sw.size() < 2 || sw[0] != '/' || (sw[1] != 's' && sw[1] != 'S')) continue;
+        std::string value = LowerCase(argv[i + 1]);
+        std::string library;
+        if (value.find('/') != std::string::npos) {
+            GetToken("/", value, library);
+            SnapshotFiles.push_back(library);
+        }
+        SnapshotFiles.push_back(ExtractFilePath(library) + value);
+    }
+}
+
+// The same file: the same device and inode, or, for a file not there yet, the same place.
+bool SameFile(const std::string& a, const std::string& b) {
+    const winplat::NtPathResolution ra = winplat::ResolveNtPath(a);
+    const winplat::NtPathResolution rb = winplat::ResolveNtPath(b);
+    if (ra.linux_path.empty() || rb.linux_path.empty()) return false;
+    struct stat sa {};
+    struct stat sb {};
+    if (stat(ra.linux_path.c_str(), &sa) == 0 && stat(rb.linux_path.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return ra.linux_path == rb.linux_path;
+}
+
+// SIGINT, SIGTERM and SIGHUP while the pass runs act as Cancel: the item being changed is
+// finished, the summary is logged, and the run ends with exit code 1. The signals are blocked in
+// every thread from here on (the worker starts later and inherits the mask) and taken by one
+// watcher thread, so nothing runs in a signal handler.
+class InterruptWatch {
+  public:
+    InterruptWatch() {
+        sigemptyset(&signals_);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals_, sig);
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+        watcher_ = std::thread([this] {
+            for (;;) {
+                int sig = 0;
+                if (sigwait(&signals_, &sig) != 0) continue;
+                if (stopping_.load()) return;
+                interrupted_.store(true);
+                CancelSnapshotPass();
+            }
+        });
+    }
+    // The signals stay blocked: one that arrives after the pass has nothing left to stop.
+    ~InterruptWatch() {
+        stopping_.store(true);
+        pthread_kill(watcher_.native_handle(), SIGHUP);
+        watcher_.join();
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+    bool Interrupted() const { return interrupted_.load(); }
+
+  private:
+    sigset_t signals_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> interrupted_{false};
+    std::thread watcher_;
+};
 
 constexpr const char* kHelpLines[] = {
     "Switch: /S <Snapshot|Library/Snapshot>. Snapshot file to be applied.",
@@ -72,7 +149,7 @@ void ParseSnapshotArg(std::string Value) {
         TStringList entries;
         if (!ReadLibraryFile(LibFile, LibDesc, entries)) {
             ShowHelp("Invalid Snapshot Library.");
-        } else if (entries.IndexOfName(Value) < 0) {
+        } else if (IndexOfLibraryEntry(entries, Value) < 0) {
             ShowHelp("Snapshot not found in library.");
         }
     }
@@ -132,10 +209,19 @@ void HandleSwitch(const std::string& Switch, std::string Value) {
             }
             ModeText = Value;
             break;
-        case 'O':
+        case 'O': {
+            // The log would delete the snapshot or library about to be read, then be read in its
+            // place.
+            bool named = false;
+            for (const std::string& file : SnapshotFiles) named = named || SameFile(Value, file);
+            if (named) {
+                ShowHelp("The /O file must not be the snapshot or library.");
+                break;
+            }
             DeleteFile(Value);  // a file that cannot be deleted is simply appended to
             SetLogFile(Value);
             break;
+        }
         case 'P':
             if (!SnapFile.empty()) {
                 ParseParamArg(Value);
@@ -183,6 +269,7 @@ int RunApply(int argc, char** argv) {
         ~Forget() { ParamList = nullptr; }
     } forget;
 
+    NoteSnapshotFiles(argc, argv);
     for (int i = 1; i < argc && !StopRun; i += 2) {
         HandleSwitch(argv[i], i + 1 < argc ? argv[i + 1] : "");
     }
@@ -209,9 +296,10 @@ int RunApply(int argc, char** argv) {
     struct Release {
         ~Release() { frmCtrlHold = nullptr; }
     } release;
+    InterruptWatch watch;
     const bool passed =
         StartSnapshotApply(SnapFile, StartDir, ApplyMode, *form->accPermsCtrl, ParamList, true);
-    return passed ? 0 : 1;
+    return passed && !watch.Interrupted() ? 0 : 1;
 }
 
 }  // namespace apply_main

@@ -6,7 +6,9 @@
 // Every value is lower-cased (A to Z) before use. A command-line error ends the reading and the
 // run; nothing is applied. A run that names no snapshot, no start directory or no mode applies
 // nothing either. RunApply returns the exit code: 0 after every normal end (command-line errors
-// and failed items included), 1 when the pass itself failed; an exception that escapes it (an
+// and failed items included), 1 when the pass itself failed or SIGINT, SIGTERM or SIGHUP stopped
+// it (they act as Cancel: the item being changed is finished and the summary is logged). /O is
+// refused when it names the snapshot or a library of any /S. An exception that escapes it (an
 // unreadable library, a count that is no number) is the program's to report, with exit code 1.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "warden/perms_ctrl.h"
 
 #include <QObject>
+#include <optional>
 #include <vector>
 
 #include "engine/perms_convert.h"
@@ -281,21 +282,23 @@ bool CheckMarkSelection(const TStringGrid& Grid) {
     return false;
 }
 
-bool ApplySelection(TStringGrid& Grid, TAclEntries& Control, const std::string& Mark) {
+bool ApplySelection(TStringGrid& Grid, TAclEntries& Control, const std::string& Mark,
+                    TUndoList* Written) {
     const TGridRect sel = Grid.Selection();
     for (int row = sel.Top; row <= LastRow(Grid, sel.Bottom); ++row) {
         if (TNodeInfo* record = RowRecord(Grid, row)) record->Commit();
     }
     SetMarks(Grid, Mark);
-    return ApplyChangedRows(Grid, Control);
+    return ApplyChangedRows(Grid, Control, Written);
 }
 
-bool ApplySelection(TStringGrid& Grid, TAccessList& Control, const std::string& Mark) {
+bool ApplySelection(TStringGrid& Grid, TAccessList& Control, const std::string& Mark,
+                    TUndoList* Written) {
     TAccessListEntries entries(Control);
-    return ApplySelection(Grid, entries, Mark);
+    return ApplySelection(Grid, entries, Mark, Written);
 }
 
-bool ApplyChangedRows(TStringGrid& Grid, TAclEntries& Control) {
+bool ApplyChangedRows(TStringGrid& Grid, TAclEntries& Control, TUndoList* Written) {
     bool failed = false;
     bool skipping = false;
     int last_item_row = -1;
@@ -317,6 +320,10 @@ bool ApplyChangedRows(TStringGrid& Grid, TAclEntries& Control) {
                                      "\n\rContinue with next file ?";
             if (MessageDlg(text, mtError, {mbYes, mbNo}, 0) != mrYes) return false;
             skipping = true;
+        } else if (Written) {
+            // The rights committed before the marks changed are those the entry had.
+            Written->Add(record, RowItemKey(Grid, item_row), IsDirItem(Grid, row),
+                         Grid.Cells(0, row), record->OriginalRights);
         }
         record->SetModified(false);
     }
@@ -349,4 +356,97 @@ void RevertSelection(TStringGrid& Grid, TAccessList& Control, const TGridRect& S
                      bool OnlyFailed) {
     TAccessListEntries entries(Control);
     RevertSelection(Grid, entries, Selection, OnlyFailed);
+}
+
+// ---- undo ----------------------------------------------------------------------------------
+
+void TUndoList::Add(TNodeInfo* Record, std::string ItemKey, bool IsDir, std::string Account,
+                    TRightsCode Before) {
+    if (!Record) return;
+    for (const TUndoEntry& entry : entries_)
+        if (entry.Record == Record) return;
+    Record->AddRef();
+    entries_.push_back({Record, std::move(ItemKey), IsDir, std::move(Account), Before});
+}
+
+void TUndoList::Clear() {
+    std::vector<TUndoEntry> entries;
+    entries.swap(entries_);
+    for (TUndoEntry& entry : entries) entry.Record->Release();
+}
+
+bool TUndoList::Shares(const TUndoList& Other) const {
+    for (const TUndoEntry& mine : entries_)
+        for (const TUndoEntry& theirs : Other.entries_)
+            if (mine.Record == theirs.Record) return true;
+    return false;
+}
+
+bool TUndoList::OnItem(const std::string& ItemKey) const {
+    for (const TUndoEntry& entry : entries_)
+        if (entry.ItemKey == ItemKey) return true;
+    return false;
+}
+
+void TUndoList::TakeFrom(TUndoList& Other) {
+    if (&Other == this) return;
+    Clear();
+    entries_.swap(Other.entries_);
+}
+
+void TUndoList::Remove(std::size_t Index) {
+    if (Index >= entries_.size()) return;
+    TNodeInfo* record = entries_[Index].Record;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(Index));
+    record->Release();
+}
+
+bool UndoWrites(TUndoList& List, TAclEntries& Control) {
+    bool all = true;
+    std::optional<std::string> loaded;    // the object now in the control
+    std::optional<std::string> skipping;  // the object whose failure the user chose to pass
+    std::size_t i = 0;
+    while (i < List.Entries().size()) {
+        const TUndoEntry entry = List.Entries()[i];
+        if (skipping == entry.ItemKey) {
+            ++i;
+            continue;
+        }
+        skipping.reset();
+        bool written = false;
+        try {
+            if (loaded != entry.ItemKey) {
+                loaded.reset();
+                Control.SetPathName(entry.ItemKey, entry.IsDir);
+                loaded = entry.ItemKey;
+            }
+            // An entry removed since the Set cannot get its rights back: that is reported too.
+            const int count = Control.Count();
+            for (int k = 0; k < count && !written; ++k) {
+                if (Control.Names(k) != entry.Account) continue;
+                Control.SetRights(k, entry.Before);
+                written = true;
+            }
+        } catch (const std::exception&) {
+        }
+        if (written) {
+            entry.Record->NodeRights = entry.Before;
+            entry.Record->Commit();
+            entry.Record->SetModified(false);
+            List.Remove(i);
+            continue;
+        }
+        all = false;
+        const std::string text = "Unable to set rights on object :-\n\r" + entry.ItemKey + " - " +
+                                 entry.Account + "\n\rContinue with next file ?";
+        if (MessageDlg(text, mtError, {mbYes, mbNo}, 0) != mrYes) break;
+        skipping = entry.ItemKey;
+        ++i;
+    }
+    return all;
+}
+
+bool UndoWrites(TUndoList& List, TAccessList& Control) {
+    TAccessListEntries entries(Control);
+    return UndoWrites(List, entries);
 }

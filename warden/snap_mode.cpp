@@ -42,6 +42,7 @@ TfrmSnapMode::TfrmSnapMode() {
     edtSnapLoc->setObjectName("edtSnapLoc");
     edtSnapLoc->setGeometry(8, 20, 270, 21);
     edtSnapLoc->OnKeyPress = [this](char& key) { edtSnapLocKeyPress(key); };
+    edtSnapLoc->OnChange = [this] { edtSnapLocChange(); };
     btnSnapLocBrowse = Button(pnlLoc, "btnSnapLocBrowse", "&Browse", 286, 18);
     btnSnapLocBrowse->OnClick = [this] { btnSnapLocBrowseClick(); };
 
@@ -171,6 +172,10 @@ void TfrmSnapMode::edtSnapLocKeyPress(char& /*Key*/) {
     if (!IsCreate_) ResetSelection(false, true);
 }
 
+void TfrmSnapMode::edtSnapLocChange() {
+    if (!IsCreate_) ResetSelection(false, true);
+}
+
 void TfrmSnapMode::btnSnapLocBrowseClick() {
     if (IsCreate_) {
         dlgSaveSnap->SetFilter("Snapshot Files (*.snp)|*.snp");
@@ -182,8 +187,9 @@ void TfrmSnapMode::btnSnapLocBrowseClick() {
     dlgOpenSnap->SetTitle("Open Snapshot ");
     if (!dlgOpenSnap->Execute()) return;
     edtSnapLoc->SetText(dlgOpenSnap->FileName());
-    // A file chosen by name is always read afresh, also when its type is the one already set:
-    // the list must never show the entries of another library than the location names.
+    // A file chosen by name is always read afresh, also when its type is the one already set
+    // (the same name chosen again leaves the text, and so the type, as it was): the list must
+    // never show the entries of another library than the location names.
     const int before = rgpType->ItemIndex();
     SetTypeFromLocation();
     if (rgpType->ItemIndex() == before && before != sftNone) rgpTypeClick();

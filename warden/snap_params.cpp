@@ -16,23 +16,17 @@ bool IsPlaceholder(std::string_view s) {
     return std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The fields of a header line behind "I" and the item count.
-std::vector<std::string> HeaderParamFields(std::string line) {
-    std::string token;
-    GetToken("|", line, token);
-    GetToken("|", line, token);
-    std::vector<std::string> fields;
-    while (!line.empty()) {
-        GetToken("|", line, token);
-        fields.push_back(token);
-    }
-    return fields;
+// A parameter name becomes a header field: it cannot hold the field separator or end the line.
+bool Uncarried(const std::string& value) {
+    return value.find_first_of("|\r\n\x1a") != std::string::npos;
+}
+
+std::string UncarriedText(const std::string& value) {
+    return "The parameter name \"" + value + "\" cannot be stored in a snapshot file.";
 }
 
 void RefuseUncarried(const std::string& value) {
-    if (value.find_first_of("|\r\n\x1a") != std::string::npos)
-        throw ESnapshotFormatError("The parameter name \"" + value +
-                                   "\" cannot be stored in a snapshot file.");
+    if (Uncarried(value)) throw ESnapshotFormatError(UncarriedText(value));
 }
 
 // The first of "<stem>.tmp", "<stem>~1.tmp", ... that names no existing file, so that a file of
@@ -85,7 +79,7 @@ int TSnapParamList::ListAccounts(const std::string& SnapFile) {
             first_line = false;
             std::string first;
             FirstToken("|", line, first);
-            if (first == "I") existing = static_cast<int>(HeaderParamFields(line).size());
+            if (first == "I") existing = static_cast<int>(SnapshotParamFields(line).size());
         }
         std::string first, account;
         GetToken("|", line, first);
@@ -104,7 +98,7 @@ void TSnapParamList::ListParameters(const std::string& SnapFile, TStringList& Pa
     f.Reset();
     const std::string header = f.Eof() ? std::string() : f.ReadLn();
     f.Close();
-    for (std::string field : HeaderParamFields(header)) {
+    for (std::string field : SnapshotParamFields(header)) {
         std::string before;
         GetToken("=", field, before);
         AddListItem(field);
@@ -115,6 +109,10 @@ void TSnapParamList::ListParameters(const std::string& SnapFile, TStringList& Pa
 bool TSnapParamList::SetValue(int Selected, const std::string& Text, bool Adding,
                               std::string& ErrText) {
     if (Selected < 0 || Selected >= Count()) return true;
+    if (Adding && Uncarried(Text)) {
+        ErrText = UncarriedText(Text);
+        return false;
+    }
     for (const Item_& item : items_) {
         if (AnsiSameText(item.value, Text)) {
             ErrText = std::string(Adding ? "Parameter " : "Account ") + Text + " already used.";
@@ -128,6 +126,16 @@ bool TSnapParamList::SetValue(int Selected, const std::string& Text, bool Adding
 std::string TSnapParamList::BuildParamHeader(const std::string& First, const std::string& Rest,
                                              int FirstNumber) {
     std::string line = First + "|" + Rest;
+    const bool adding = std::any_of(items_.begin(), items_.end(),
+                                    [](const Item_& item) { return !item.value.empty(); });
+    if (!adding) return line;  // the header as it was, byte for byte
+    // Rebuilt from the fields the header reader counts, so that the header declares exactly the
+    // parameters it holds: a bar behind the count with nothing after it ("I|5|") is no field.
+    const std::vector<std::string> fields = SnapshotParamFields(line);
+    std::string count;
+    FirstToken("|", Rest, count);
+    line = First + "|" + count;
+    for (const std::string& field : fields) line += "|" + field;
     int k = FirstNumber;
     for (Item_& item : items_) {
         if (item.value.empty()) continue;

@@ -118,6 +118,7 @@ void TfrmSnapParas::FormShow() {
     ShowList();
     // Selecting in code leaves the edit as it is.
     if (clbParaList->Count() > 0) clbParaList->SetItemIndex(0);
+    if (!IsAdding) CheckAllSet();
 }
 
 void TfrmSnapParas::ShowList() {
@@ -155,6 +156,12 @@ void TfrmSnapParas::btnParaSetClick(bool FromAccts) {
             frmGetAccounts->SingleMode = true;
             if (frmGetAccounts->ShowModal() == mrOk)
                 edtParaData->SetText(frmGetAccounts->sSingleName());
+            // A parameter never stands for nothing: with no account picked and none typed there
+            // is nothing to store.
+            if (edtParaData->Text().empty()) {
+                btnParaSet->setEnabled(false);
+                return;
+            }
         } else {
             std::string err;
             if (!VerifyAccount(edtParaData->Text(), WardenLink().ComputerName(), err)) {
@@ -172,9 +179,7 @@ void TfrmSnapParas::btnParaSetClick(bool FromAccts) {
     btnParaSet->setEnabled(false);
 }
 
-void TfrmSnapParas::CheckAllSet() {
-    if (list_.AllChecked()) btnOk->setEnabled(true);
-}
+void TfrmSnapParas::CheckAllSet() { btnOk->setEnabled(list_.AllChecked()); }
 
 void TfrmSnapParas::btnHelpClick() {
     Application->SetHelpFile("Brackdoc.HLP");

@@ -1,11 +1,14 @@
 // The Warden window: its components, creation and destruction, and the module interface.
 #include "warden/warden.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "shell/form_utils.h"
 #include "vcl/com_ctrls.h"
@@ -131,6 +134,20 @@ class GridPitchDelegate final : public QStyledItemDelegate {
         size.setHeight(kGridPitch);
         return size;
     }
+};
+
+// Calls its function at every mouse press on the watched widget, before the widget handles it.
+class PressWatch final : public QObject {
+  public:
+    PressWatch(QObject* parent, std::function<void()> on_press)
+        : QObject(parent), on_press_(std::move(on_press)) {}
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) on_press_();
+        return false;
+    }
+
+  private:
+    std::function<void()> on_press_;
 };
 
 // The module's 32 x 32 icon: a shield over a folder.
@@ -362,6 +379,11 @@ void TfrmAppWarden::BuildLayout() {
     };
     treItems->OnKeyUp = [this](int& key, TShiftState s) { treItemsKeyUp(key, s); };
     treItems->OnScroll = [this](TScrollTreeView*, int, int&) { treItemsScroll(); };
+    // A press starts with no expansion pending: the tree's own handling of this press sets it
+    // when the press lands on an expand button, so only such a press is kept from applying the
+    // mode, and no earlier expansion by keys or by a double click holds the next click back.
+    treItems->viewport()->installEventFilter(
+        new PressWatch(treItems, [this] { FTreeEventPending = false; }));
 
     stgPerms = new TStringGridBlk(pnlApplyMode);
     stgPerms->setObjectName("stgPerms");
@@ -549,6 +571,7 @@ void TfrmAppWarden::FormDestroy() {
     FDestroying = true;
     if (frmAppWarden == this) DetachApp(nullptr);
     // The item tree's records are counted by its nodes: give them back before the nodes go.
+    FUndo.Clear();
     FreeAllData(*treItems);
     delete MovedToolbars;
     MovedToolbars = nullptr;

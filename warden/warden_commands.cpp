@@ -25,6 +25,14 @@ std::string UpperAscii(std::string s) {
     return s;
 }
 
+// The file or directory line that a command on Node means: the line itself, the file of a file's
+// account, the directory of an access-type header or of an account under one. Null for the
+// current directory's line and for no line.
+TTreeNode* ItemLineOf(TTreeNode* Node) {
+    while (Node && Node->ImageIndex() >= 7) Node = Node->Parent();
+    return Node;
+}
+
 // The caption of the command that sent an event: a button's hint or a menu item's caption.
 std::string SenderText(QObject* sender) {
     if (auto* button = dynamic_cast<TToolbarButton97*>(sender)) return button->Hint();
@@ -83,19 +91,44 @@ void TfrmAppWarden::AdjustPermsSetting(QObject* Sender) {
     if (!CheckMarkSelection(*stgPerms)) return;
     SetBusyCursor(true);
     FUndoSelection = stgPerms->Selection();
-    if (ApplySelection(*stgPerms, *accPermsCtrl, mark))
-        btnUndo->setEnabled(true);
-    else
-        RevertSelection(*stgPerms, *accPermsCtrl, FUndoSelection, true);
+    TUndoList written;
+    bool all = false;
+    try {
+        all = ApplySelection(*stgPerms, *accPermsCtrl, mark, &written);
+    } catch (...) {
+        KeepUndo(written, false);
+        throw;
+    }
+    KeepUndo(written, all);
+    if (!all) RevertSelection(*stgPerms, *accPermsCtrl, FUndoSelection, true);
     stgPerms->update();
     SetBusyCursor(false);
+}
+
+// Undo undoes the last Set or Unset whose writes all succeeded. One that wrote nothing leaves it
+// as it was; one with a failed write keeps it only while it wrote none of the entries that Undo
+// would write back, since undoing would then also undo part of the failed one.
+void TfrmAppWarden::KeepUndo(TUndoList& Written, bool AllWritten) {
+    if (AllWritten) {
+        if (!Written.Empty()) FUndo.TakeFrom(Written);
+    } else if (FUndo.Shares(Written)) {
+        FUndo.Clear();
+    }
+    btnUndo->setEnabled(!FUndo.Empty());
+}
+
+void TfrmAppWarden::DropUndo() {
+    FUndo.Clear();
+    btnUndo->setEnabled(false);
 }
 
 void TfrmAppWarden::btnUndoClick() {
     SetBusyCursor(true);
     btnUndo->setEnabled(false);
-    RevertSelection(*stgPerms, *accPermsCtrl, FUndoSelection, false);
-    stgPerms->update();
+    UndoWrites(FUndo, *accPermsCtrl);
+    // Entries that could not be written back stay, and Undo with them.
+    btnUndo->setEnabled(!FUndo.Empty());
+    FillGrid(*treItems, *stgPerms, FCurrentDir);
     SetBusyCursor(false);
 }
 
@@ -121,26 +154,38 @@ void TfrmAppWarden::mnuPopAddClick() {
         MessageDlg("Already in accounts adjust mode.", mtInformation, {mbOK}, 0);
         return;
     }
+    // Asked before the picker, so that nobody chooses accounts for a line that takes none.
+    TTreeNode* item = ItemLineOf(treItems->Selected());
+    if (!item) {
+        MessageDlg("Select a file or directory to add accounts to.", mtInformation, {mbOK}, 0);
+        return;
+    }
     if (!PickAccounts(true)) return;
+    // Only the accounts chosen now: the names list may still hold an ended mode's accounts.
+    lbxNames->Clear();
     PermsApply.SetModeFlags(true, true);
-    TTreeNode* node = treItems->Selected();
-    if (IsAccountNode(node)) node = node->Parent();
-    ClickNode(node, treItems);
+    if (lbxNames->Count() > 0) ClickNode(item, treItems);
     lbxNames->Clear();
     PermsApply.SetModeFlags(false, true);
 }
 
 void TfrmAppWarden::mnuPopDeleteClick() {
-    if (IsAccountNode(treItems->Selected())) DeleteNodeAccount(treItems);
+    if (IsAccountNode(treItems->Selected()))
+        DeleteNodeAccount(treItems);
+    else
+        MessageDlg("Select an account to delete.", mtInformation, {mbOK}, 0);
 }
 
-// Runs the item tree's mouse-down handler as a left click at the text of node: on an item line
-// this applies the running mode to the item.
+// Applies the running mode to the file or directory line node, as a left click on its text does.
+// A command is no click on an expand button: no expansion before it holds it back, and the line
+// need not be in view.
 void TfrmAppWarden::ClickNode(TTreeNode* node, QObject* /*Sender*/) {
     if (!node) return;
     treItems->SetSelected(node);
-    const QRect rect = node->DisplayRect(true);
-    treItemsMouseDown(mbLeft, 0, rect.left(), rect.top());
+    FTreeEventPending = false;
+    if (PermsApply.ModeActive() && node->ImageIndex() < 7) AdjustNodeAccounts(node);
+    SetBusyCursor(false);
+    FTreeEventPending = false;
 }
 
 void TfrmAppWarden::DeleteNodeAccount(QObject* Sender) {
@@ -149,11 +194,13 @@ void TfrmAppWarden::DeleteNodeAccount(QObject* Sender) {
         return;
     }
     TTreeNode* account = treItems->Selected();
-    if (!account) return;
+    if (!IsAccountNode(account)) return;
+    // The object the account's entries lie on: the file, or the directory above the header.
+    TTreeNode* item = ItemLineOf(account);
     PermsApply.SetModeFlags(true, false);
     lbxNames->Clear();
     lbxNames->Add(account->Text());
-    ClickNode(account->Parent(), Sender);
+    ClickNode(item, Sender);
     lbxNames->Clear();
     PermsApply.SetModeFlags(false, false);
 }
@@ -163,7 +210,8 @@ void TfrmAppWarden::DeleteNodeAccount(QObject* Sender) {
 void TfrmAppWarden::treShellChange(TTreeNode* Node) {
     if (FDestroying) return;
     SetBusyCursor(true);
-    btnUndo->setEnabled(false);
+    // The records go with the old tree.
+    DropUndo();
     FCurrentDir.clear();
     NodePath(treShell->Selected(), FCurrentDir);
     FillItemTree(Node, *treItems, FSortByExt);
@@ -201,7 +249,9 @@ void TfrmAppWarden::treShellAddDir(const std::string& Path, bool& DoAdd) {
 void TfrmAppWarden::treItemsExpanding(TTreeNode* Node, bool& AllowExpansion) {
     SetBusyCursor(true);
     FTreeEventPending = true;
-    if (Node->Count() == 0 && Node != treItems->Items().GetFirstNode())
+    // Only a file or directory line stands for an object: an account or header line is never
+    // read as a path, whatever its text names.
+    if (Node->Count() == 0 && Node != treItems->Items().GetFirstNode() && Node->ImageIndex() < 7)
         LoadAccounts(Node, *treItems, *accPermsCtrl);
     SetBusyCursor(false);
     AllowExpansion = true;
@@ -253,6 +303,9 @@ void TfrmAppWarden::AdjustNodeAccounts(TTreeNode* Node) {
     path += "\\" + Node->Text();
     const bool add = PermsApply.ModeAdd();
     const int count = PermsApply.ApplyModeToPath(add, *accPermsCtrl, path, is_dir);
+    // The item's accounts are read anew below and the mode may have changed the very entries that
+    // Undo would write back.
+    if (FUndo.OnItem(path)) DropUndo();
     treItems->Items().BeginUpdate();
     const bool expanded = Node->Expanded();
     if (expanded) Node->Collapse(false);

@@ -70,8 +70,11 @@ void TfrmAppWarden::ApplySnapshot() {
     std::uint8_t mode = 1;
     if (!frmSnapMode->Execute(file, start, recurse, mode)) return;
     TStringList params;
+    // Asked for exactly when the header reader finds parameters ("I|1|" has none), so that the
+    // dialog never lists fewer parameters than the apply needs, nor more.
     const std::string header = SnapshotHeader(file);
-    if (CountOf("|", header) > 1 && !frmSnapParas->Execute(false, file, &params)) return;
+    if (!SnapshotParamFields(header).empty() && !frmSnapParas->Execute(false, file, &params))
+        return;
     TProgressReporter reporter(*frmProgress);
     StartSnapshotApply(file, start, mode, *accPermsCtrl, &params, false, &reporter);
     btnRefreshClick();
@@ -92,7 +95,17 @@ void TfrmAppWarden::btnLibraryCreateClick() {
     const std::string file = dlgSave->FileName();
     // The library is made whether the description is confirmed or not, with what the edit holds.
     frmAsk->Execute("Setting User Details", "Enter description for library ", file, "");
-    if (CreateLibraryFile(file, frmAsk->edtQuestion->Text()))
+    bool created = false;
+    try {
+        created = CreateLibraryFile(file, frmAsk->edtQuestion->Text());
+    } catch (const EInOutError&) {
+        created = false;
+    } catch (const ESnapshotFormatError& e) {
+        // The description is what the library cannot hold: say which rule it broke.
+        MessageDlg(std::string("Could not create Library. ") + e.what(), mtError, {mbOK}, 0);
+        return;
+    }
+    if (created)
         frmLibrary->Execute(file);
     else
         MessageDlg("Could not create Library.", mtError, {mbOK}, 0);

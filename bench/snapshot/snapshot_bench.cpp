@@ -58,11 +58,6 @@ std::string Quote(const std::string& text) {
     return quoted + "'";
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The same snapshot with every permission changed, so that applying it writes every entry.
 void WriteChanged(const std::string& from, const std::string& to) {
     std::ifstream in(from, std::ios::binary);
@@ -193,16 +188,17 @@ int MeasureOn(const std::string& label, const std::string& folder_or_empty,
             if (round == 0) dump(changed);
             timed(replace_all.theirs, [&] { restore(original); });
             timed(add_all.replay, [&] { Shell(replay + Quote(add_writes)); });
-            if (round == 0 && ReadFile(original) == ReadFile(changed))
+            if (round == 0 && Run("cmp -s " + Quote(original) + " " + Quote(changed)) == 0)
                 throw std::runtime_error("the changed snapshot changed nothing");
             pass(replace_all, 1, "S:\\tree.snp", replace_writes);
             timed(add_all.theirs, [&] { restore(changed); });
             timed(replace_all.replay, [&] { Shell(replay + Quote(replace_writes)); });
             if (round == 0) {
-                // The replays land exactly where the passes did.
+                // The replays land exactly where the passes did (compared in a child process, so
+                // that the dumps take no memory of the passes' process).
                 const std::string check = machine.root() + "/check.dump";
                 dump(check);
-                if (ReadFile(check) != ReadFile(original))
+                if (Run("cmp -s " + Quote(check) + " " + Quote(original)) != 0)
                     throw std::runtime_error("the replay of replace did not end at the snapshot");
             }
         }

@@ -2,6 +2,8 @@
 #include "mfc/dispatch.h"
 
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "win/kernel.h"
 
@@ -129,6 +131,13 @@ HRESULT DispatchMap::Invoke(CObject* self, DISPID dispid, WORD flags, DISPPARAMS
         VARTYPE type = i < e->params.size() ? e->params[i] : e->type;
         HRESULT hr = type == VT_VARIANT ? VariantCopyInd(&args[i], src)
                                         : VariantChangeType(&args[i], src, 0, type);
+        // Members take text as UTF-8; a string that has none (a lone surrogate) is refused, not
+        // handed on with U+FFFD in its place, where it would name another object or account.
+        std::string text;
+        if (SUCCEEDED(hr) && type == VT_BSTR && args[i].bstrVal != nullptr &&
+            !winplat::StrictUtf16ToUtf8(
+                std::u16string_view(args[i].bstrVal, SysStringLen(args[i].bstrVal)), text))
+            hr = DISP_E_TYPEMISMATCH;
         if (FAILED(hr)) {
             if (arg_err) *arg_err = position;
             return hr;

@@ -349,6 +349,9 @@ void TTreeView::Change(TTreeNode* node) {
 
 void TTreeView::ExpandNode(TTreeNode* node) {
     if (!node || node->isExpanded() || expanding_) return;
+    // A line without children and without the has-children mark has nothing to expand: a native
+    // tree view neither asks about it nor expands it, so its owner never reads children for it.
+    if (!node->HasChildren()) return;
     expanding_ = true;
     bool allow = false;
     try {
@@ -382,6 +385,12 @@ void TTreeView::ItemExpanded(QTreeWidgetItem* item) {
     // Qt expands first and reports afterwards: ask now, and undo the expansion when refused.
     auto* node = static_cast<TTreeNode*>(item);
     expanding_ = true;
+    if (!node->HasChildren()) {
+        // Nothing to show and nothing to ask about, as under ExpandNode.
+        node->setExpanded(false);
+        expanding_ = false;
+        return;
+    }
     bool allow = false;
     GuardEvent([&] { allow = CanExpand(node); });
     if (node->treeWidget() == this) {

@@ -153,4 +153,16 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     return out;
 }
 
+bool StrictUtf8ToUtf16(std::string_view text, std::u16string& out) {
+    if (Widen(text, true, out)) return true;
+    out.clear();
+    return false;
+}
+
+bool StrictUtf16ToUtf8(std::u16string_view text, std::string& out) {
+    if (Narrow(text, true, out)) return true;
+    out.clear();
+    return false;
+}
+
 }  // namespace winplat

@@ -70,6 +70,7 @@ struct Entry {
     DWORD attributes = 0;
     FILETIME created{}, accessed{}, written{};
     std::uint64_t size = 0;
+    DWORD reparse_tag = 0;
 };
 
 Entry MakeEntry(std::string name, const struct statx& st) {
@@ -155,6 +156,7 @@ void Fill(const Entry& e, LPWIN32_FIND_DATAA data) {
     data->ftLastWriteTime = e.written;
     data->nFileSizeHigh = static_cast<DWORD>(e.size >> 32);
     data->nFileSizeLow = static_cast<DWORD>(e.size & 0xFFFFFFFF);
+    data->dwReserved0 = e.reparse_tag;
     winplat::CopyAnsi(data->cFileName, sizeof(data->cFileName), e.name);
 }
 
@@ -169,8 +171,17 @@ bool IsValidPattern(std::string_view s) {
     return winplat::utf8::IsValid(s);
 }
 
+// A link is marked as NT marks one; one that points nowhere has no attributes of its own but the
+// name's.
+void MarkLink(Entry& e, bool reaches) {
+    if (!reaches) e.attributes &= FILE_ATTRIBUTE_HIDDEN;
+    e.attributes = (e.attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
+    e.reparse_tag = IO_REPARSE_TAG_SYMLINK;
+}
+
 // Lists `dir` (a resolved directory) into entries matching `pattern`, sorted as NTFS lists.
-DWORD ListDirectory(const NtPathResolution& dir, const Pattern& pattern, std::vector<Entry>& out) {
+DWORD ListDirectory(const NtPathResolution& dir, const Pattern& pattern, bool every_link,
+                    std::vector<Entry>& out) {
     const int fd = open(dir.linux_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return Win32ErrorFromErrno(errno) == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND
@@ -189,12 +200,18 @@ DWORD ListDirectory(const NtPathResolution& dir, const Pattern& pattern, std::ve
         std::string folded = machine::FoldCase(name);
         if (!pattern.Matches(folded)) continue;
         if (StatAt(fd, d->d_name, false, st) != 0) continue;  // vanished meanwhile
-        if (S_ISLNK(st.stx_mode)) {
-            // Reported as what it points to; a link to a directory (or to nothing) is left out
-            // so that no walk leaves the tree or loops through it.
-            if (StatAt(fd, d->d_name, true, st) != 0 || S_ISDIR(st.stx_mode)) continue;
+        const bool link = S_ISLNK(st.stx_mode);
+        bool reaches = true;
+        if (link) {
+            // Reported as what it points to; a link to a directory (or to nothing) is left out,
+            // unless asked for, so that no walk leaves the tree or loops through it.
+            struct statx target;
+            reaches = StatAt(fd, d->d_name, true, target) == 0;
+            if (!every_link && (!reaches || S_ISDIR(target.stx_mode))) continue;
+            if (reaches) st = target;
         }
         Entry e = MakeEntry(std::string(name), st);
+        if (link) MarkLink(e, reaches);
         e.folded = std::move(folded);
         entries.push_back(std::move(e));
     }
@@ -221,13 +238,23 @@ DWORD ListDirectory(const NtPathResolution& dir, const Pattern& pattern, std::ve
 }
 
 // The one entry that a pattern without wildcards names.
-DWORD SingleEntry(std::string_view path, std::vector<Entry>& out) {
+DWORD SingleEntry(std::string_view path, bool every_link, std::vector<Entry>& out) {
     const NtPathResolution r = ResolveNtPath(path);
     if (r.error != ERROR_SUCCESS) return r.error;
     if (r.is_root) return ERROR_FILE_NOT_FOUND;  // a root is no entry of any listing
     struct statx st;
-    if (StatAt(AT_FDCWD, r.linux_path.c_str(), true, st) != 0) return ERROR_FILE_NOT_FOUND;
-    out.push_back(MakeEntry(std::string(LastName(r)), st));
+    if (StatAt(AT_FDCWD, r.linux_path.c_str(), false, st) != 0) return ERROR_FILE_NOT_FOUND;
+    const bool link = S_ISLNK(st.stx_mode);
+    bool reaches = true;
+    if (link) {
+        struct statx target;
+        reaches = StatAt(AT_FDCWD, r.linux_path.c_str(), true, target) == 0;
+        if (!reaches && !every_link) return ERROR_FILE_NOT_FOUND;
+        if (reaches) st = target;
+    }
+    Entry e = MakeEntry(std::string(LastName(r)), st);
+    if (link) MarkLink(e, reaches);
+    out.push_back(std::move(e));
     return ERROR_SUCCESS;
 }
 
@@ -319,26 +346,36 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetFileAttributesA(LPCSTR path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_FILE_ATTRIBUTES;
     }
-    // A path spelled as on disk is settled by one look at it; the resolution (and its errors) is
-    // for the others.
+    // A path spelled as on disk that names no link is settled by one look at it; the resolution
+    // (and its errors) is for the others.
     struct statx st;
     const std::string direct = winplat::DirectLinuxPath(path);
-    if (!direct.empty() && StatAt(AT_FDCWD, direct.c_str(), true, st) == 0)
+    if (!direct.empty() && StatAt(AT_FDCWD, direct.c_str(), false, st) == 0 &&
+        !S_ISLNK(st.stx_mode))
         return AttributesOf(st, std::string_view(direct).substr(direct.find_last_of('/') + 1));
     const NtPathResolution r = ResolveNtPath(path);
     if (r.error != ERROR_SUCCESS) {
         SetLastError(r.error);
         return INVALID_FILE_ATTRIBUTES;
     }
-    if (StatAt(AT_FDCWD, r.linux_path.c_str(), true, st) != 0) {
+    if (StatAt(AT_FDCWD, r.linux_path.c_str(), false, st) != 0) {
+        SetLastError(Win32ErrorFromErrno(errno));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    const bool link = S_ISLNK(st.stx_mode);
+    if (link && StatAt(AT_FDCWD, r.linux_path.c_str(), true, st) != 0) {
         // A link that points nowhere is a name without an object behind it.
         SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : Win32ErrorFromErrno(errno));
         return INVALID_FILE_ATTRIBUTES;
     }
-    return AttributesOf(st, LastName(r));
+    const DWORD attributes = AttributesOf(st, LastName(r));
+    if (!link) return attributes;
+    return (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
 }
 
-WINPLAT_EXTERN_C WINPLAT_API HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+namespace {
+
+HANDLE FindFirst(LPCSTR pattern, LPWIN32_FIND_DATAA data, bool every_link) {
     if (pattern == nullptr || data == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -353,7 +390,7 @@ WINPLAT_EXTERN_C WINPLAT_API HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN3
     if (name.empty()) {
         error = ERROR_FILE_NOT_FOUND;  // "C:\dir\" names no entry
     } else if (!HasWildcard(name)) {
-        error = SingleEntry(text, state->entries);
+        error = SingleEntry(text, every_link, state->entries);
     } else if (!IsValidPattern(name) || cut == std::string_view::npos) {
         error = cut == std::string_view::npos ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_NAME;
     } else {
@@ -367,7 +404,7 @@ WINPLAT_EXTERN_C WINPLAT_API HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN3
         } else if (dir.error != ERROR_SUCCESS) {
             error = dir.error;
         } else {
-            error = ListDirectory(dir, Pattern(name), state->entries);
+            error = ListDirectory(dir, Pattern(name), every_link, state->entries);
             if (error == ERROR_SUCCESS && state->entries.empty()) error = ERROR_FILE_NOT_FOUND;
         }
     }
@@ -382,6 +419,25 @@ WINPLAT_EXTERN_C WINPLAT_API HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN3
     FindState* raw = state.release();
     handles.live.insert(raw);
     return raw;
+}
+
+}  // namespace
+
+WINPLAT_EXTERN_C WINPLAT_API HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+    return FindFirst(pattern, data, false);
+}
+
+WINPLAT_EXTERN_C WINPLAT_API HANDLE WINAPI
+FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS info_level, LPVOID data,
+                 FINDEX_SEARCH_OPS search_op, LPVOID search_filter, DWORD additional_flags) {
+    if ((info_level != FindExInfoStandard && info_level != FindExInfoBasic) ||
+        search_op != FindExSearchNameMatch || search_filter != nullptr ||
+        (additional_flags & ~FIND_FIRST_EX_EVERY_LINK) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    return FindFirst(pattern, static_cast<LPWIN32_FIND_DATAA>(data),
+                     (additional_flags & FIND_FIRST_EX_EVERY_LINK) != 0);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data) {

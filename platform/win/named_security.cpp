@@ -188,7 +188,8 @@ std::string parent_of(const std::string& path) {
 // `inherit_dacl` an object without its own descriptor gets the owner and group only (for a write
 // that replaces the DACL anyway, so that a damaged ancestor does not stand in its way).
 DWORD effective_descriptor(const NtPathResolution& where, DescriptorValue& sd, Stored& own_state,
-                           bool inherit_dacl = true, bool known_absent = false) {
+                           bool inherit_dacl = true, bool known_absent = false,
+                           Bytes* own_bytes = nullptr) {
     // An object with its own descriptor needs nothing of its status, so the attribute is read
     // first and the status only for the others; a failed stat still decides the error, as a
     // missing or unreachable object is that before its attribute is anything.
@@ -203,6 +204,7 @@ DWORD effective_descriptor(const NtPathResolution& where, DescriptorValue& sd, S
         std::optional<DescriptorValue> parsed = descriptor_parse(bytes.data(), bytes.size());
         if (!parsed) return ERROR_INVALID_SECURITY_DESCR;
         sd = std::move(*parsed);
+        if (own_bytes) *own_bytes = std::move(bytes);
         return ERROR_SUCCESS;
     }
     struct stat st {};
@@ -327,7 +329,8 @@ DWORD guarded(Body&& body) {
 // result exactly as if this had not been tried.
 enum class Direct { none, own, absent };
 
-Direct read_directly(LPCSTR object_name, NtPathResolution& where, DescriptorValue& sd) {
+Direct read_directly(LPCSTR object_name, NtPathResolution& where, DescriptorValue& sd,
+                     Bytes* own_bytes = nullptr) {
     std::string root;
     std::string path = DirectLinuxPath(object_name, &root);
     if (path.empty()) return Direct::none;
@@ -344,6 +347,7 @@ Direct read_directly(LPCSTR object_name, NtPathResolution& where, DescriptorValu
     std::optional<DescriptorValue> parsed = descriptor_parse(bytes.data(), bytes.size());
     if (!parsed) return Direct::none;
     sd = std::move(*parsed);
+    if (own_bytes) *own_bytes = std::move(bytes);
     where.linux_path = std::move(path);
     return Direct::own;
 }
@@ -470,8 +474,10 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(LPSTR object_nam
         DescriptorValue sd;
         NtPathResolution where;
         std::string printer;
-        const Direct direct =
-            object_type == SE_FILE_OBJECT ? read_directly(object_name, where, sd) : Direct::none;
+        Bytes stored;  // the object's own descriptor as it is stored, when it has one
+        const Direct direct = object_type == SE_FILE_OBJECT
+                                  ? read_directly(object_name, where, sd, &stored)
+                                  : Direct::none;
         if (direct == Direct::own) {
             // The object has its own descriptor at the path as written.
         } else if (object_type == SE_FILE_OBJECT) {
@@ -481,7 +487,7 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(LPSTR object_nam
             Stored state = Stored::absent;
             DWORD error =
                 effective_descriptor(where, sd, state, !(security_info & DACL_SECURITY_INFORMATION),
-                                     direct == Direct::absent);
+                                     direct == Direct::absent, &stored);
             // A damaged descriptor is replaced only by a write that gives every part of it, so
             // that nothing of it is guessed.
             if (error == ERROR_INVALID_SECURITY_DESCR && (security_info & kAllParts) == kAllParts) {
@@ -527,6 +533,8 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(LPSTR object_nam
             if (status == machine::Status::no_such_printer) return ERROR_INVALID_PRINTER_NAME;
             return status == machine::Status::ok ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
         }
+        // The very bytes already stored are left as they are: the write would change nothing.
+        if (!stored.empty() && bytes == stored) return ERROR_SUCCESS;
         return write_attribute(where.linux_path, bytes);
     });
 }

@@ -3,6 +3,7 @@
 // descriptors. Leaks of the strings that cross the interface show up under the leak checker.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,33 @@ TEST_F(AccessListTest, NamesCrossAsUtf16) {
     const std::int16_t at = IndexOf(list, jorg);
     ASSERT_GE(at, 0);
     EXPECT_EQ(list.GetNames(at), W(pc_) + u"\\j\u00F6rg");
+}
+
+// Text that is not well-formed UTF-16 is refused as an argument: converted with U+FFFD in
+// place of a lone surrogate it would name the file or account called so.
+TEST_F(AccessListTest, TextThatDoesNotConvertIsRefused) {
+    std::ofstream(folder_ + "/dir/\xEF\xBF\xBD") << "r";
+    TAccessList list;
+    list.SetPathName(u"T:\\dir", true);
+    const std::int16_t count = list.Count();
+    const std::u16string lone(1, char16_t{0xD800});
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"load", [&] { list.SetPathName(u"T:\\dir\\" + lone, false); }},
+        {"add", [&] { list.AddItem(W(pc_ + "\\alice") + lone, 1); }},
+    };
+    for (const auto& [what, call] : calls) {
+        try {
+            call();
+            ADD_FAILURE() << what << ": nothing raised";
+        } catch (const EOleSysError& e) {
+            EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode),
+                      static_cast<std::uint32_t>(DISP_E_TYPEMISMATCH))
+                << what;
+        }
+    }
+    // The control still holds the directory as it was.
+    EXPECT_EQ(list.Count(), count);
+    EXPECT_EQ(IndexOf(list, pc_ + "\\alice"), -1);
 }
 
 TEST_F(AccessListTest, FailuresArriveAsEOleExceptionWithTheControlsNumber) {

@@ -88,6 +88,31 @@ TEST_F(SnapshotFiles, HeaderForms) {
     }
 }
 
+// The one count of parameter fields that the reader, the parameters dialog and its rewrite share.
+TEST_F(SnapshotFiles, ParameterFieldsAreTheOnesTheReaderCounts) {
+    struct Case {
+        std::string header;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"I|5", {}},
+        {"I|5|", {}},
+        {"I|5||", {"", ""}},
+        {"I|5||$0=Name", {"", "$0=Name"}},
+        {"I|5|$0=Owner|$1=Reader", {"$0=Owner", "$1=Reader"}},
+        {"I|5|$0=Owner|", {"$0=Owner", ""}},
+        {"I|5|anything|||", {"anything", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SnapshotParamFields(c.header), c.fields) << c.header;
+        Put("s.snp", c.header + "\r\n");
+        std::int32_t entries = 0;
+        std::int32_t params = -1;
+        ASSERT_TRUE(GetSnapshotInfo(Path("s.snp"), entries, params)) << c.header;
+        EXPECT_EQ(params, static_cast<std::int32_t>(c.fields.size())) << c.header;
+    }
+}
+
 TEST_F(SnapshotFiles, CountThatIsNoIntegerRaises) {
     for (const char* bytes : {"I|x\r\n", "I|\r\n", "I\r\n", "I|5a|$0=x\r\n", "I|99999999999\r\n"}) {
         Put("s.snp", bytes);
@@ -193,6 +218,23 @@ TEST_F(SnapshotFiles, LibraryValidity) {
         {"equals in name", "I|1|d\r\nF|a=b.snp|c\r\n", false, "d", {}},
         {"empty name", "I|1|d\r\nF||c\r\n", false, "d", {}},
         {"wildcard in name", "I|1|d\r\nF|*.snp|c\r\n", false, "d", {}},
+        {"a lone dot as name", "I|1|d\r\nF|.|c\r\n", false, "d", {}},
+        {"control character in name", "I|1|d\r\nF|a\x01.snp|c\r\n", false, "d", {}},
+        {"question mark in name", "I|1|d\r\nF|a?.snp|c\r\n", false, "d", {}},
+        {"angle bracket in name", "I|1|d\r\nF|a>b.snp|c\r\n", false, "d", {}},
+        {"dots inside names are plain names",
+         "I|3|d\r\nF|s1..snp|c\r\nF|v1..2.snp|c\r\nF|..x|c\r\n", true, "d",
+         {"s1..snp=c", "v1..2.snp=c", "..x=c"}},
+        {"a LF alone is part of the description and the comment", "I|1|d\ne\r\nF|a.snp|c\nd\r\n",
+         true, "d\ne", {"a.snp=c\nd"}},
+        // Names are compared as file names are: U+00FF and U+0178 are one letter, and an overlong
+        // sequence is no letter at all.
+        {"small and capital y with diaeresis are one name",
+         "I|2|d\r\nF|\xC3\xBF.snp|one\r\nF|\xC5\xB8.snp|two\r\n", false, "d",
+         {"\xC5\xB8.snp=two"}},
+        {"an overlong A is another name than A",
+         "I|2|d\r\nF|A.snp|one\r\nF|\xE0\x81\x81.snp|two\r\n", true, "d",
+         {"A.snp=one", "\xE0\x81\x81.snp=two"}},
         {"the name/value rule: a removed name comes back at the end",
          "I|2|d\r\nF|a.snp|x\r\nF|b.snp|y\r\nF|A.snp|\r\nF|a.SNP|z\r\n", true, "d",
          {"b.snp=y", "a.SNP=z"}},
@@ -228,7 +270,6 @@ TEST_F(SnapshotFiles, WritersRefuseWhatTheFormatCannotCarry) {
     const Case cases[] = {
         {"bar in description", "a|b", {}},
         {"CR in description", "a\rb", {}},
-        {"LF in description", "a\nb", {}},
         {"0x1A in description", "a\x1A", {}},
         {"bar in name", "d", {"a|b.snp=c"}},
         {"no name", "d", {"=c"}},
@@ -236,7 +277,10 @@ TEST_F(SnapshotFiles, WritersRefuseWhatTheFormatCannotCarry) {
         {"backslash in name", "d", {"x\\a.snp=c"}},
         {"dots in name", "d", {"..=c"}},
         {"CR in comment", "d", {"a.snp=c\rd"}},
-        {"LF in comment", "d", {"a.snp=c\nd"}},
+        {"dot as name", "d", {".=c"}},
+        {"control character in name", "d", {"a\x7F.snp=c"}},
+        {"name twice in two spellings of one letter", "d",
+         {"\xC3\xBF.snp=one", "\xC5\xB8.snp=two"}},
         {"0x1A in comment", "d", {"a.snp=\x1A"}},
         {"name twice", "d", {"a.snp=one", "A.SNP=two"}},
     };
@@ -256,6 +300,36 @@ TEST_F(SnapshotFiles, WritersRefuseWhatTheFormatCannotCarry) {
     EXPECT_THROW(WriteLibraryEntry("a=b.snp", "c", f), ESnapshotFormatError);
     EXPECT_THROW(WriteLibraryEntry("a.snp", "", f), ESnapshotFormatError);
     EXPECT_THROW(WriteHeaderLine(Path("new.slb"), -1, "d", f), ESnapshotFormatError);
+}
+
+// Whatever the reader takes as a valid library, the writer writes back as it was: an edit in the
+// library window rewrites the whole file from what was read.
+TEST_F(SnapshotFiles, AValidLibraryRewritesUnchanged) {
+    const std::string cases[] = {
+        "I|0|\r\n",
+        "I|2|Build\nserver\r\nF|a.snp|first\nsecond\r\nF|b.snp|\nx\n\r\n",
+        "I|2|d\r\nF|s1..snp|c\r\nF|v1..2.snp|c | with bar\r\n",
+        "I|2|d\r\nF|\xC3\xBF.snp|c\r\nF|\xE0\x81\x81.snp|\x01\x7F\r\n",
+    };
+    for (const std::string& bytes : cases) {
+        Put("lib.slb", bytes);
+        std::string desc;
+        TStringList list;
+        ASSERT_TRUE(ReadLibraryFile(Path("lib.slb"), desc, list)) << testing::PrintToString(bytes);
+        EXPECT_NO_THROW(WriteLibraryFile(Path("lib.slb"), desc, list))
+            << testing::PrintToString(bytes);
+        EXPECT_EQ(Get("lib.slb"), bytes);
+    }
+}
+
+TEST_F(SnapshotFiles, EntryNamesAreLookedUpAsFileNames) {
+    TStringList list;
+    for (const char* line : {"a.snp=x", "\xC3\xBF.snp=y", "\xE0\x81\x81.snp=z"}) list.Add(line);
+    EXPECT_EQ(IndexOfLibraryEntry(list, "A.SNP"), 0);
+    EXPECT_EQ(IndexOfLibraryEntry(list, "\xC5\xB8.SNP"), 1);
+    EXPECT_EQ(IndexOfLibraryEntry(list, "\xE0\x81\x81.SNP"), 2);
+    list.Delete(0);
+    EXPECT_EQ(IndexOfLibraryEntry(list, "A.snp"), -1);  // an overlong A is no A
 }
 
 TEST_F(SnapshotFiles, WriteAbandonedHalfwayLeavesTheOldLibrary) {

@@ -364,5 +364,25 @@ TEST_F(ReporterPasses, AnInvalidSnapshotShowsTheErrorBoxOverTheWindowThenTheSumm
     EXPECT_EQ(StoredDescriptor(Linux("tree/r0.txt")), before);
 }
 
+// A create pass that cannot write its snapshot: the finished window says the snapshot was not
+// created, with the reason in the list, and never that it was.
+TEST_F(ReporterPasses, ACreatePassThatCannotWriteShowsTheFailureInTheFinishedWindow) {
+    TfrmProgress& form = *frmProgress;
+    TAccessList acl;
+    WatchedReporter watched(form);
+    watched.OnFinished = [&] { SaveScreenshot(&form, "progress_reporter_create_failed"); };
+    EXPECT_FALSE(StartSnapshotCreate(acl, true, "S:\\none\\snap.snp", "T:\\tree", watched));
+
+    const Seen& summary = watched.seen.back();
+    EXPECT_EQ(summary.step, "summary");
+    EXPECT_TRUE(summary.finished);
+    EXPECT_EQ(summary.task, "Could not create snapshot for T:\\tree.");
+    EXPECT_EQ(summary.current, "S:\\none\\snap.snp was not written.");
+    EXPECT_EQ(summary.failed,
+              std::vector<std::string>{"Cannot create file \"S:\\none\\snap.snp\": The system "
+                                       "cannot find the path specified."});
+    EXPECT_TRUE(TDialogHook::Shown().empty());
+}
+
 }  // namespace
 }  // namespace workertest

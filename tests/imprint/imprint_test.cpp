@@ -1,6 +1,9 @@
 // Imprint as a user runs it: the real program in a child process on a fresh machine (ACL.OCX
 // registered, drive T:, real accounts), its exact output bytes, exit code and the descriptors it
 // leaves.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "rtl/sysutils.h"
@@ -181,6 +184,28 @@ TEST_F(Imprint, UpperCaseSwitchesAndValuesAndALibraryEntry) {
     EXPECT_EQ(again.out.find("Using library"), std::string::npos) << again.out;
 }
 
+// A library entry is found as its file is: dots inside a name are a plain name, and letters
+// compare as the file system compares them (U+00FF is the small U+0178).
+TEST_F(Imprint, LibraryEntriesAreFoundAsTheirFilesAre) {
+    Put("Snaps/v1..2.snp", {"I|1", "F|\\f.txt", "A|" + Account("bob") + "|-R------", "E|"});
+    Put("Snaps/\xC3\xBF.snp", {"I|1", "F|\\f.txt", "A|" + Account("carol") + "|-R------", "E|"});
+    Put("Snaps/dots.slb", {"I|1|Dotted", "F|v1..2.snp|Release 1..2"});
+    Put("Snaps/y.slb", {"I|1|Latin", "F|\xC3\xBF.snp|y"});
+    struct Case {
+        std::string library_entry;
+        std::string account;
+    };
+    const Case cases[] = {{"dots.slb/v1..2.snp", "bob"}, {"y.slb/\xC5\xB8.SNP", "carol"}};
+    for (const Case& c : cases) {
+        const ToolRun run = Run(
+            {"/S", "t:\\snaps\\" + c.library_entry, "/D", kData, "/M", "replace", "/T", "errors"});
+        EXPECT_EQ(run.exit_code, 0) << c.library_entry;
+        EXPECT_EQ(run.out, "") << c.library_entry;
+        EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), (std::vector<Ace>{{0, 0, 0x120089, Sid(c.account)}}))
+            << c.library_entry;
+    }
+}
+
 TEST_F(Imprint, ReplaceCleansAnItemOfEntriesForDomains) {
     // Entries of a domain's own SID (BUILTIN, the computer) are listed like accounts; replace must
     // take them off like any other, or the item could never hold exactly the snapshot's accounts.
@@ -271,6 +296,57 @@ TEST_F(Imprint, OutputGoesToTheLogFileAndThePromptToTheConsole) {
     EXPECT_EQ(ReadFile("log.txt"), Error("Invalid Mode.") + kHelp);
 }
 
+// A log file that is the snapshot or the library to be read would delete it before the read, and
+// the log would then be read in its place: such an /O is refused before anything is written,
+// wherever it stands on the command line.
+TEST_F(Imprint, TheLogFileMayNotBeTheSnapshotOrTheLibrary) {
+    ASSERT_EQ(link(Linux("Snaps/plain.snp").c_str(), Linux("Snaps/hard.snp").c_str()), 0);
+    const std::string plain = ReadFile("Snaps/plain.snp");
+    const std::string lib = ReadFile("Snaps/lib.slb");
+    const std::string refused = Refused("The /O file must not be the snapshot or library.");
+    struct Case {
+        std::vector<std::string> args;
+        std::string cwd;
+    };
+    const std::vector<Case> cases = {
+        {{"/O", kPlain, "/S", kPlain, "/D", kData, "/M", "add"}, ""},
+        {{"/S", kPlain, "/D", kData, "/M", "add", "/O", "T:\\Snaps\\PLAIN.SNP"}, ""},
+        // The same file by another name.
+        {{"/S", kPlain, "/O", "t:\\snaps\\hard.snp", "/D", kData, "/M", "add"}, ""},
+        {{"/S", "t:\\snaps\\hard.snp", "/O", kPlain, "/D", kData, "/M", "add"}, ""},
+        {{"/O", "plain.snp", "/S", kPlain, "/D", kData, "/M", "add"}, "Snaps"},
+        // A library and the snapshot it names in its folder.
+        {{"/O", "t:\\snaps\\lib.slb", "/S", "t:\\snaps\\lib.slb/plain.snp", "/D", kData, "/M",
+          "add"},
+         ""},
+        {{"/S", "t:\\snaps\\lib.slb/plain.snp", "/O", kPlain, "/D", kData, "/M", "add"}, ""},
+        // A snapshot that is not there yet is the same file by its place.
+        {{"/O", "t:\\snaps\\new.snp", "/S", "t:\\snaps\\new.snp"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        SCOPED_TRACE("imprint " + line);
+        std::vector<std::string> argv = c.args;
+        argv.insert(argv.begin(), Tool("imprint"));
+        const ToolRun run = RunTool(argv, "", c.cwd.empty() ? "" : Linux(c.cwd));
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.out, refused);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(ReadFile("Snaps/plain.snp"), plain);
+        EXPECT_EQ(ReadFile("Snaps/lib.slb"), lib);
+        EXPECT_EQ(ReadFile("Snaps/new.snp"), "");
+    }
+    EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), (std::vector<Ace>{{0, 0, kFullControl, kEveryone}}));
+
+    // Another file in the same folder is a log like any other.
+    const ToolRun run =
+        Run({"/S", kPlain, "/O", "t:\\snaps\\plain.log", "/D", kData, "/M", "add", "/T", "errors"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFile("Snaps/plain.snp"), plain);
+}
+
 TEST_F(Imprint, EnterOrTheEndOfInputEndsThePrompt) {
     for (const std::string input : {"", "\n", "some words\nmore\n"}) {
         const ToolRun run = Run({"/?"}, input);
@@ -339,6 +415,45 @@ TEST_F(Imprint, SnapshotCreateRecordsATreeFromTheConsole) {
     EXPECT_EQ(ReadFile("Snaps/data.snp"),
               "I|2\r\nD|\r\nA|Everyone|-------A|-------A\r\nE|\r\nF|\\f.txt\r\n"
               "A|Everyone|-------A\r\nE|\r\n");
+}
+
+// A pass that cannot write its snapshot says so, keeps the old file and exits 1: it never claims
+// to have created a snapshot.
+TEST_F(Imprint, ASnapshotCreateThatCannotWriteReportsTheFailure) {
+    MakeFile("Snaps/ro.snp", "old");
+    ASSERT_EQ(chmod(Linux("Snaps/ro.snp").c_str(), 0444), 0);
+    MakeDir("Snaps/dir.snp");
+    MakeFile("Snaps/fixed.snp", "old");
+    const bool immutable =
+        RunTool({"/usr/bin/chattr", "+i", Linux("Snaps/fixed.snp")}).exit_code == 0;
+    struct Case {
+        std::string target;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {"T:\\Snaps\\ro.snp", "Cannot replace file \"T:\\Snaps\\ro.snp\": Access is denied."},
+        {"T:\\Snaps\\dir.snp", "Cannot replace file \"T:\\Snaps\\dir.snp\": Access is denied."},
+        {"T:\\Snaps\\none\\x.snp",
+         "Cannot create file \"T:\\Snaps\\none\\x.snp\": The system cannot find the path "
+         "specified."},
+    };
+    if (immutable)
+        cases.push_back({"T:\\Snaps\\fixed.snp",
+                         "Cannot replace file \"T:\\Snaps\\fixed.snp\": Access is denied."});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const ToolRun run = RunTool({Tool("snapshot-create"), c.target, "T:\\Data", "/r"});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.out, "Error :" + c.error + "\r\nCould not create snapshot for T:\\Data.\r\n" +
+                               c.target + " was not written.\r\n");
+        EXPECT_EQ(run.err, "");
+    }
+    if (immutable) RunTool({"/usr/bin/chattr", "-i", Linux("Snaps/fixed.snp")});
+    EXPECT_EQ(ReadFile("Snaps/ro.snp"), "old");
+    EXPECT_EQ(ReadFile("Snaps/fixed.snp"), "old");
+    EXPECT_EQ(SortedNames(Linux("Snaps")),
+              (std::vector<std::string>{"bad.slb", "dir.snp", "fixed.snp", "gone.snp", "lib.slb",
+                                        "nonumber.snp", "param2.snp", "plain.snp", "ro.snp"}));
 }
 
 }  // namespace

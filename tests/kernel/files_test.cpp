@@ -17,12 +17,15 @@ struct Listed {
     std::uint64_t size;
 };
 
-// Everything a pattern lists, in order; the error when it lists nothing.
-std::vector<Listed> List(const std::string& pattern, DWORD* error = nullptr) {
+// Everything a pattern lists, in order; the error when it lists nothing. `flags` asks
+// FindFirstFileExA for more than FindFirstFileA lists.
+std::vector<Listed> List(const std::string& pattern, DWORD* error = nullptr, DWORD flags = 0) {
     std::vector<Listed> out;
     WIN32_FIND_DATAA data;
     SetLastError(0);
-    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    HANDLE find = flags == 0 ? FindFirstFileA(pattern.c_str(), &data)
+                             : FindFirstFileExA(pattern.c_str(), FindExInfoStandard, &data,
+                                                FindExSearchNameMatch, nullptr, flags);
     if (find == INVALID_HANDLE_VALUE) {
         if (error) *error = GetLastError();
         return out;
@@ -31,6 +34,8 @@ std::vector<Listed> List(const std::string& pattern, DWORD* error = nullptr) {
         out.push_back({data.cFileName, data.dwFileAttributes,
                        (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow});
         EXPECT_STREQ(data.cAlternateFileName, "");
+        const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        EXPECT_EQ(data.dwReserved0, link ? IO_REPARSE_TAG_SYMLINK : 0u) << data.cFileName;
     } while (FindNextFileA(find, &data));
     EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
     EXPECT_TRUE(FindClose(find));
@@ -83,7 +88,8 @@ TEST_F(FindTest, AttributesFollowTheLinuxObject) {
         {"A", FILE_ATTRIBUTE_DIRECTORY, 0},
         {"b", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, 3},
         {"C.txt", FILE_ATTRIBUTE_ARCHIVE, 5},
-        {"link_to_file", FILE_ATTRIBUTE_ARCHIVE, 5},  // what it points to
+        // What it points to, marked as a link.
+        {"link_to_file", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT, 5},
         {".", FILE_ATTRIBUTE_DIRECTORY, 0},
     };
     for (const auto& e : expected) {
@@ -110,10 +116,45 @@ TEST_F(FindTest, LinkToDirectoryIsNeverListedButReadsAsItsTarget) {
     const auto names = Names(List("T:\\Dir\\*"));
     EXPECT_EQ(std::count(names.begin(), names.end(), "link_to_dir"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "link_to_nothing"), 0);
-    EXPECT_EQ(GetFileAttributesA("T:\\Dir\\link_to_dir"), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesA("T:\\Dir\\link_to_dir"),
+              FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
     SetLastError(0);
     EXPECT_EQ(GetFileAttributesA("T:\\Dir\\link_to_nothing"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    // Only the named object's own kind counts: a plain file below a linked folder is no link.
+    Dir("Dir/A/in");
+    EXPECT_EQ(GetFileAttributesA("T:\\Dir\\link_to_dir\\in"), FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Asked for every link, a listing holds each one, marked, and follows none.
+TEST_F(FindTest, EveryLinkIsListedWhenAskedFor) {
+    const auto listed = List("T:\\Dir\\*", nullptr, FIND_FIRST_EX_EVERY_LINK);
+    EXPECT_EQ(Names(listed),
+              (std::vector<std::string>{".", "..", ".hidden", "A", "b", "C.txt", "link_to_dir",
+                                        "link_to_file", "link_to_nothing", "_x"}));
+    const std::pair<const char*, DWORD> links[] = {
+        {"link_to_dir", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
+        {"link_to_file", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT},
+        {"link_to_nothing", FILE_ATTRIBUTE_REPARSE_POINT},
+    };
+    for (const auto& [name, attributes] : links) {
+        SCOPED_TRACE(name);
+        const auto it = std::find_if(listed.begin(), listed.end(),
+                                     [&](const Listed& l) { return l.name == name; });
+        ASSERT_NE(it, listed.end());
+        EXPECT_EQ(it->attributes, attributes);
+    }
+    EXPECT_EQ(Names(List("T:\\Dir\\link_to_nothing", nullptr, FIND_FIRST_EX_EVERY_LINK)),
+              std::vector<std::string>{"link_to_nothing"});
+    DWORD error = 0;
+    EXPECT_TRUE(List("T:\\Dir\\link_to_nothing", &error).empty());
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    WIN32_FIND_DATAA data;
+    SetLastError(0);
+    EXPECT_EQ(FindFirstFileExA("T:\\Dir\\*", FindExInfoStandard, &data, FindExSearchNameMatch,
+                               nullptr, 0x2),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(FindTest, RootHasNoDotEntries) {

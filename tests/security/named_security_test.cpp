@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -615,4 +617,47 @@ TEST_F(NamedSecurity, PrintersKeepTheirDescriptorInTheDirectory) {
     EXPECT_EQ(SetNamedSecurityInfoA(unknown, SE_PRINTER, DACL_SECURITY_INFORMATION, nullptr,
                                     nullptr, reinterpret_cast<PACL>(acl.data()), nullptr),
               ERROR_INVALID_PRINTER_NAME);
+}
+
+namespace {
+
+// Sets or clears the immutable flag, which stops every change of the file, its attributes
+// included, even for root; false where the flag cannot be set here.
+bool SetImmutable(const std::string& linux_path, bool on) {
+    const int fd = open(linux_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+}
+
+}  // namespace
+
+// A write of the very descriptor an object already stores leaves the object alone, spelled as on
+// disk or not, so it succeeds even where nothing may be changed; an object that stores none is
+// written even when what it inherits is the same list.
+TEST_F(NamedSecurity, AWriteOfWhatIsStoredLeavesTheObjectAlone) {
+    MakeDir(Linux("Data"));
+    MakeFile(Linux("Data/own.txt"));
+    MakeFile(Linux("Data/inherits.txt"));
+    ASSERT_EQ(SetDacl(Nt("Data"), {{0, OBJECT_INHERIT_ACE, 0x120089, kEveryone}}), 0u);
+    ASSERT_EQ(SetDacl(Nt("Data\\own.txt"), {{0, 0, 0x120089, kEveryone}}), 0u);
+    const auto stored = Attribute(Linux("Data/own.txt"));
+    if (!SetImmutable(Linux("Data/own.txt"), true)) GTEST_SKIP() << "no immutable files here";
+    for (const char* spelling : {"Data\\own.txt", "DATA\\OWN.TXT"}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(SetDacl(Nt(spelling), {{0, 0, 0x120089, kEveryone}}), 0u);
+    }
+    EXPECT_EQ(SetDacl(Nt("Data\\own.txt"), {{0, 0, 0x1200A9, kEveryone}}),
+              static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ASSERT_TRUE(SetImmutable(Linux("Data/own.txt"), false));
+    EXPECT_EQ(Attribute(Linux("Data/own.txt")), stored);
+
+    ASSERT_FALSE(Attribute(Linux("Data/inherits.txt")));
+    EXPECT_EQ(Get(Nt("Data\\inherits.txt")).dacl, (std::vector<Ace>{{0, 0, 0x120089, kEveryone}}));
+    EXPECT_EQ(SetDacl(Nt("Data\\inherits.txt"), {{0, 0, 0x120089, kEveryone}}), 0u);
+    EXPECT_TRUE(Attribute(Linux("Data/inherits.txt")));
 }

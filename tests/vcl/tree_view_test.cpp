@@ -2,6 +2,7 @@
 
 #include <QScrollBar>
 #include <QTest>
+#include <vector>
 
 #include "gui_test_support.h"
 #include "vcl/com_ctrls.h"
@@ -49,6 +50,38 @@ TEST(TreeView, ExpandingAsksFirstAndARefusalLeavesTheNodeCollapsed) {
     QTest::keyClick(&tree, Qt::Key_Right);
     EXPECT_TRUE(root->Expanded());
     EXPECT_EQ(tree.reads, 3);
+}
+
+// As in a native tree view, a line with neither children nor the has-children mark is never
+// asked about: expanding it, alone or with all levels, by the program or by keys, reads nothing.
+TEST(TreeView, ALineWithoutChildrenOrTheMarkIsNeverAskedAbout) {
+    LazyTree tree(nullptr);
+    tree.resize(200, 200);
+    TTreeNode* item = tree.Items().Add(nullptr, "item");
+    TTreeNode* header = tree.Items().AddChild(item, "header");
+    TTreeNode* leaf = tree.Items().AddChild(header, "leaf");
+    std::vector<TTreeNode*> asked;
+    tree.OnExpanding = [&](TTreeNode* node, bool&) { asked.push_back(node); };
+    tree.show();
+
+    item->Expand(true);
+    EXPECT_TRUE(item->Expanded());
+    EXPECT_TRUE(header->Expanded());
+    EXPECT_FALSE(leaf->Expanded());
+    EXPECT_EQ(leaf->Count(), 0);
+    EXPECT_EQ(asked, (std::vector<TTreeNode*>{item, header}));
+
+    tree.setCurrentItem(leaf);
+    QTest::keyClick(&tree, Qt::Key_Right);
+    QTest::keyClick(&tree, Qt::Key_Plus);
+    EXPECT_EQ(leaf->Count(), 0);
+    EXPECT_EQ(asked.size(), 2u);
+
+    // With the mark it is asked about and may read its children then.
+    leaf->SetHasChildren(true);
+    leaf->Expand(false);
+    EXPECT_EQ(asked.back(), leaf);
+    EXPECT_EQ(leaf->Count(), 3);
 }
 
 TEST(TreeView, AbsoluteIndexCountsCollapsedBranchesDepthFirst) {

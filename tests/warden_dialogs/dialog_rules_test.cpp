@@ -112,6 +112,18 @@ TEST_F(ParamRewrite, Table) {
          "I|1|$0=Owner\r\nF|\\x\r\nA|$0|--R-----\r\nA|Guest|---W----\r\nE|\r\n",
          {{"Guest", "Visitor"}},
          "I|1|$0=Owner|$1=Visitor\r\nF|\\x\r\nA|$0|--R-----\r\nA|$1|---W----\r\nE|\r\n"},
+        {"a bar behind the count with nothing after it is no parameter: one new one declared",
+         "I|5|\r\nF|\\x\r\nA|Guest|--R-----\r\nE|\r\n",
+         {{"Guest", "G"}},
+         "I|5|$0=G\r\nF|\\x\r\nA|$0|--R-----\r\nE|\r\n"},
+        {"nothing named: a bar behind the count stays",
+         "I|5|\r\nF|\\x\r\nA|Guest|--R-----\r\nE|\r\n",
+         {},
+         "I|5|\r\nF|\\x\r\nA|Guest|--R-----\r\nE|\r\n"},
+        {"two empty fields are two parameters, as the header reader counts them",
+         "I|5||\r\nF|\\x\r\nA|Guest|--R-----\r\nE|\r\n",
+         {{"Guest", "G"}},
+         "I|5|||$2=G\r\nF|\\x\r\nA|$2|--R-----\r\nE|\r\n"},
         {"lines of no known kind and a failed item go out as they came",
          "I|2\r\n\r\nX|odd|line\r\nF|\\broken\r\nF|\\y\r\nA|Guest|--R-----\r\nE|\r\n",
          {{"Guest", "G"}},
@@ -167,7 +179,6 @@ TEST_F(ParamRewrite, FailedRewriteLeavesTheSnapshotAsItWas) {
              setrlimit(RLIMIT_FSIZE, &small);
          },
          [&] { setrlimit(RLIMIT_FSIZE, &saved); }},
-        {"a parameter name the format cannot carry", kSnap, {{"Everyone", "a|b"}}, [] {}, [] {}},
         {"not a snapshot", "F|\\x\r\nA|Guest|--R-----\r\nE|\r\n", {{"Guest", "G"}}, [] {}, [] {}},
     };
     for (const Case& c : cases) {
@@ -203,6 +214,9 @@ TEST_F(ParamRewrite, SetValueRefusesWhatIsAlreadyUsed) {
     };
     const Step steps[] = {
         {1, "", true, "Parameter  already used."},  // unset items hold the empty text
+        // The header cannot carry it: refused when it is entered, not when the file is written.
+        {0, "a|b", true, "The parameter name \"a|b\" cannot be stored in a snapshot file."},
+        {0, "a\rb", true, "The parameter name \"a\rb\" cannot be stored in a snapshot file."},
         {0, "Owner", true, ""},
         {1, "OWNER", true, "Parameter OWNER already used."},
         {0, "owner", true, "Parameter owner already used."},  // its own value counts too
@@ -333,7 +347,7 @@ TEST_F(LibraryFiles, EditsAreWrittenAtOnce) {
     ASSERT_TRUE(lib.Load(Path("lib/lib.slb")));
     std::string err;
     const std::string before = Get("lib/lib.slb");
-    EXPECT_FALSE(lib.AddSnapshot("S:\\elsewhere\\A.SNP", err));
+    EXPECT_FALSE(lib.AddSnapshot(Path("lib/A.SNP"), err));
     EXPECT_EQ(err, "Snapshot already added.");
     EXPECT_EQ(Get("lib/lib.slb"), before);
 
@@ -360,9 +374,12 @@ TEST_F(LibraryFiles, FailedEditLeavesFileAndWindowAsTheyWere) {
     ASSERT_TRUE(lib.Load(Path("lib/lib.slb")));
     const std::string before = Get("lib/lib.slb");
     std::string err;
-    // A snapshot from another folder names a file the library's folder does not hold.
+    // A snapshot from another folder would be entered as a name the library's folder lacks.
     Put("other/x.snp", "I|0\r\n");
-    EXPECT_THROW(lib.AddSnapshot(Path("other/x.snp"), err), EInOutError);
+    EXPECT_FALSE(lib.AddSnapshot(Path("other/x.snp"), err));
+    EXPECT_EQ(err,
+              "The snapshot S:\\other\\x.snp cannot be added: snapshots must lie in the "
+              "library's folder S:\\lib\\.");
     EXPECT_THROW(lib.SetDescription("a|b"), ESnapshotFormatError);
     EXPECT_EQ(Get("lib/lib.slb"), before);
     EXPECT_EQ(lib.Description(), "Servers");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QRadioButton>
 #include <QTest>
@@ -38,6 +39,13 @@ namespace fs = std::filesystem;
 void Then(std::function<void()> f) { QTimer::singleShot(0, qApp, std::move(f)); }
 
 void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+// Ctrl and a letter as the keyboard delivers it: the event's text is the control character
+// (Ctrl+V carries 0x16), not the letter that QTest::keyClick would put there.
+void ControlKey(QWidget* widget, Qt::Key letter) {
+    const QChar control(static_cast<char16_t>(letter - Qt::Key_A + 1));
+    QTest::sendKeyEvent(QTest::Click, widget, letter, QString(control), Qt::ControlModifier);
+}
 
 std::vector<std::string> Texts() {
     std::vector<std::string> out;
@@ -346,9 +354,8 @@ TEST_F(SnapModeDialog, ApplyLayoutFileTypesAndRefusals) {
     for (const Case& c : cases) {
         TDialogHook::ClearShown();
         // As the user types the location: the list, OK and the file type are reset.
-        dlg_->edtSnapLoc->SetText(c.location);
-        char key = 'x';
-        dlg_->edtSnapLocKeyPress(key);
+        dlg_->edtSnapLoc->selectAll();
+        QTest::keyClicks(dlg_->edtSnapLoc, c.location.c_str());
         const bool result = Run(1, [&] {
             if (c.type >= 0) dlg_->rgpType->Button(c.type)->click();
             EXPECT_EQ(dlg_->rgpType->ItemIndex(), c.type_after) << c.what;
@@ -364,6 +371,67 @@ TEST_F(SnapModeDialog, ApplyLayoutFileTypesAndRefusals) {
         if (c.ok_enabled) {
             EXPECT_EQ(file_, c.location);
         }
+    }
+}
+
+// Whatever changes the location's text, not only a typed character, drops what was chosen for
+// the old text: OK then cannot apply a snapshot the location no longer names.
+TEST_F(SnapModeDialog, PastingCuttingOrDeletingInTheLocationResetsTheChoice) {
+    Put("libs/rev.slb", "I|2|d\r\nF|c.snp|zz\r\nF|a.snp|xx\r\n");
+    Put("libs/other.snp", "I|0\r\n");
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        std::string text_after;
+    };
+    const Case cases[] = {
+        {"Ctrl+V over the whole text",
+         [&] {
+             QApplication::clipboard()->setText(QString::fromStdString(Path("libs/other.snp")));
+             dlg_->edtSnapLoc->selectAll();
+             ControlKey(dlg_->edtSnapLoc, Qt::Key_V);
+         },
+         Path("libs/other.snp")},
+        {"Shift+Insert at the end",
+         [&] {
+             QApplication::clipboard()->setText(".bak");
+             dlg_->edtSnapLoc->end(false);
+             QTest::keyClick(dlg_->edtSnapLoc, Qt::Key_Insert, Qt::ShiftModifier);
+         },
+         Path("libs/rev.slb") + ".bak"},
+        {"Ctrl+X of the whole text",
+         [&] {
+             dlg_->edtSnapLoc->selectAll();
+             ControlKey(dlg_->edtSnapLoc, Qt::Key_X);
+         },
+         ""},
+        {"the Delete key at the start",
+         [&] {
+             dlg_->edtSnapLoc->setCursorPosition(0);
+             QTest::keyClick(dlg_->edtSnapLoc, Qt::Key_Delete);
+         },
+         Path("libs/rev.slb").substr(1)},
+    };
+    for (const Case& c : cases) {
+        TDialogHook::ClearShown();
+        dlg_->edtSnapLoc->clear();  // what the case before left there is no file
+        TDialogHook::PushFileName(Path("libs/rev.slb"));
+        EXPECT_FALSE(Run(1, [&] {
+            Click(dlg_->btnSnapLocBrowse);
+            EXPECT_EQ(dlg_->rgpType->ItemIndex(), 1) << c.what;
+            EXPECT_TRUE(dlg_->btnOK->isEnabled()) << c.what;
+            dlg_->edtSnapLoc->setFocus();
+            c.edit();
+            EXPECT_EQ(dlg_->edtSnapLoc->Text(), c.text_after) << c.what;
+            EXPECT_EQ(dlg_->rgpType->ItemIndex(), -1) << c.what;
+            EXPECT_FALSE(dlg_->btnOK->isEnabled()) << c.what;
+            EXPECT_FALSE(dlg_->cboSnapSelect->isEnabled()) << c.what;
+            EXPECT_TRUE(dlg_->cboSnapSelect->Items().empty()) << c.what;
+            Click(dlg_->btnOK);  // disabled: the dialog stays
+            EXPECT_TRUE(dlg_->isVisible()) << c.what;
+            QTest::keyClick(dlg_, Qt::Key_Escape);
+        })) << c.what;
+        EXPECT_TRUE(Texts().empty()) << c.what;
     }
 }
 
@@ -528,6 +596,65 @@ TEST_F(ParasDialog, GetModeVerifiesTypedAccountsAndTakesPickedOnes) {
     EXPECT_EQ(third.Values("$0"), "CORP\\nobody");
 }
 
+// A parameter name the header cannot carry is refused when it is set, with the dialog's work
+// kept; and a header ending in a bar ("I|5|", no parameters) gains exactly the one it is given.
+TEST_F(ParasDialog, AddModeRefusesABarAtSetAndDeclaresExactlyTheNewParameters) {
+    Put("web.snp", "I|5|\r\nF|\\x\r\nA|CORP\\alice|--R-----\r\nA|Everyone|-R------\r\nE|\r\n");
+    Then([&] {
+        Type("Own|er");
+        Click(dlg_->btnParaSet);
+        EXPECT_FALSE(dlg_->clbParaList->Checked(0));
+        Type("Owner");
+        Click(dlg_->btnParaSet);
+        EXPECT_TRUE(dlg_->clbParaList->Checked(0));
+        Click(dlg_->btnOk);
+    });
+    EXPECT_TRUE(dlg_->Execute(true, Path("web.snp"), nullptr));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "The parameter name \"Own|er\" cannot be stored in a snapshot file."}));
+    EXPECT_EQ(Get("web.snp"),
+              "I|5|$0=Owner\r\nF|\\x\r\nA|$0|--R-----\r\nA|Everyone|-R------\r\nE|\r\n");
+
+    // Read back, it has the one parameter, which is all an apply needs.
+    TStringList params;
+    Then([&] {
+        EXPECT_EQ(Items(), (std::vector<std::string>{"Owner"}));
+        Type("CORP\\alice");
+        Click(dlg_->btnParaSet);
+        EXPECT_TRUE(dlg_->btnOk->isEnabled());
+        Click(dlg_->btnOk);
+    });
+    EXPECT_TRUE(dlg_->Execute(false, Path("web.snp"), &params));
+    EXPECT_EQ(params.Count(), 1);
+    EXPECT_EQ(params.Values("$0"), "CORP\\alice");
+}
+
+// "..." cancelled with nothing in the edit stores nothing: a parameter that has its account keeps
+// it, and OK never stands beside a parameter without one.
+TEST_F(ParasDialog, GetModeCancelledPickerWithAnEmptyEditKeepsTheValue) {
+    Put("p.snp", "I|1|$0=Owner\r\nF|\\x\r\nA|$0|--R-----\r\nE|\r\n");
+    TStringList params;
+    Then([&] {
+        Type("CORP\\alice");
+        Click(dlg_->btnParaSet);
+        EXPECT_TRUE(dlg_->btnOk->isEnabled());
+        dlg_->edtParaData->selectAll();
+        QTest::keyClick(dlg_->edtParaData, Qt::Key_Backspace);
+        EXPECT_EQ(dlg_->edtParaData->Text(), "");
+        Then([] { Click(frmGetAccounts->btnCancel); });
+        Click(dlg_->btnAccts);
+        EXPECT_TRUE(dlg_->clbParaList->Checked(0));
+        EXPECT_TRUE(dlg_->btnOk->isEnabled());
+        Select(0);
+        EXPECT_EQ(dlg_->edtParaData->Text(), "CORP\\alice");
+        Click(dlg_->btnOk);
+    });
+    EXPECT_TRUE(dlg_->Execute(false, Path("p.snp"), &params));
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(params.Count(), 1);
+    EXPECT_EQ(params.Values("$0"), "CORP\\alice");
+}
+
 // ---- library window ----------------------------------------------------------------------------
 
 class LibraryWindow : public Dialogs {
@@ -574,6 +701,8 @@ TEST_F(LibraryWindow, ShowsTheLibraryAndWritesEveryChangeAtOnce) {
         ExpectOneBackground(dlg_);
 
         TDialogHook::PushFileName("S:\\elsewhere\\B.SNP");
+        Click(dlg_->btnSnapAdd);
+        TDialogHook::PushFileName(Path("lib/B.SNP"));
         Click(dlg_->btnSnapAdd);
         TDialogHook::PushFileName(Path("lib/d.snp"));
         dlg_->popAdd->Click();
@@ -631,7 +760,10 @@ TEST_F(LibraryWindow, ShowsTheLibraryAndWritesEveryChangeAtOnce) {
         dlg_->mnuFileExit->Click();
     });
     EXPECT_TRUE(dlg_->Execute(Path("lib/web.slb")));
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Snapshot already added."}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "The snapshot S:\\elsewhere\\B.SNP cannot be added: snapshots must lie "
+                           "in the library's folder S:\\lib\\.",
+                           "Snapshot already added."}));
     EXPECT_EQ(HelpPage(), "700.html");
     EXPECT_EQ(Get("lib/web.slb"), "I|2|Web farm\r\nF|a.snp|note 1\r\nF|d.snp|d.snp\r\n");
     EXPECT_TRUE(fs::exists(dir_ / "lib/b.snp"));
@@ -643,13 +775,81 @@ TEST_F(LibraryWindow, RejectedLibraryIsNotShown) {
     EXPECT_FALSE(dlg_->Execute(Path("lib/bad.slb")));
     EXPECT_FALSE(dlg_->isVisible());
     EXPECT_TRUE(TDialogHook::Shown().empty());
+}
 
-    // A snapshot the library names but its folder lacks: the error reaches the caller unshown.
-    const std::string lib = "I|2|x\r\nF|a.snp|one\r\nF|gone.snp|two\r\n";
-    Put("lib/holes.slb", lib);
-    EXPECT_THROW(dlg_->Execute(Path("lib/holes.slb")), EInOutError);
-    EXPECT_FALSE(dlg_->isVisible());
-    EXPECT_EQ(Get("lib/holes.slb"), lib);
+// A snapshot the library names but its folder lacks (or one that cannot be read) shows without a
+// parameter count and with -1 items, and the rest of the library stays usable: the entry can be
+// deleted.
+TEST_F(LibraryWindow, AMissingSnapshotShowsAsSuchAndCanBeDeleted) {
+    Put("lib/garbled.snp", "I|many\r\n");
+    Put("lib/holes.slb", "I|3|x\r\nF|a.snp|one\r\nF|gone.snp|two\r\nF|garbled.snp|three\r\n");
+    bool shown = false;
+    Then([&] {
+        shown = true;
+        ASSERT_EQ(dlg_->lvwLibrary->Items().Count(), 3);
+        EXPECT_EQ(Item("a.snp")->SubItems(), (std::vector<std::string>{"1", "5", "one"}));
+        EXPECT_EQ(Item("gone.snp")->SubItems(), (std::vector<std::string>{"", "-1", "two"}));
+        EXPECT_EQ(Item("garbled.snp")->SubItems(), (std::vector<std::string>{"", "-1", "three"}));
+        EXPECT_EQ(Item("gone.snp")->ImageIndex(), 0);
+        dlg_->ViewChange(false);
+        SaveScreenshot(dlg_, "library_missing_snapshot");
+        Item("gone.snp")->SetSelected(true);
+        Item("garbled.snp")->SetSelected(true);
+        dlg_->mnuFileDelete->Click();
+        EXPECT_EQ(dlg_->lvwLibrary->Items().Count(), 1);
+        dlg_->mnuFileExit->Click();
+    });
+    EXPECT_TRUE(dlg_->Execute(Path("lib/holes.slb")));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(Get("lib/holes.slb"), "I|1|x\r\nF|a.snp|one\r\n");
+}
+
+// Adding takes what a library can hold and nothing else, told with the file the user chose.
+TEST_F(LibraryWindow, AddingRefusesNamesALibraryCannotHoldAndTakesDottedOnes) {
+    Put("lib/a=b.snp", "I|0\r\n");
+    Put("lib/a", "I|9\r\n");  // what the name was cut to
+    Put("lib/v1..2.snp", "I|2\r\n");
+    Put("lib/\xC3\xBF.snp", "I|0\r\n");
+    Put("lib/y.slb", "I|1|d\r\nF|\xC3\xBF.snp|small y\r\n");
+    Then([&] {
+        TDialogHook::PushFileName(Path("lib/a=b.snp"));
+        Click(dlg_->btnSnapAdd);
+        // U+0178 is the capital of U+00FF: the same file, already in the library.
+        TDialogHook::PushFileName(Path("lib/\xC5\xB8.SNP"));
+        Click(dlg_->btnSnapAdd);
+        TDialogHook::PushFileName(Path("lib/v1..2.snp"));
+        Click(dlg_->btnSnapAdd);
+        EXPECT_NE(Item("v1..2.snp"), nullptr);
+        if (Item("v1..2.snp")) {
+            EXPECT_EQ(Item("v1..2.snp")->SubItems(),
+                      (std::vector<std::string>{"0", "2", "v1..2.snp"}));
+        }
+        EXPECT_EQ(dlg_->lvwLibrary->Items().Count(), 2);
+        dlg_->mnuFileExit->Click();
+    });
+    EXPECT_TRUE(dlg_->Execute(Path("lib/y.slb")));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "The snapshot S:\\lib\\a=b.snp cannot be added. A snapshot in a library "
+                           "must have a plain file name, not \".\" or \"..\", without \\ / : * ? "
+                           "\" < > | = or control characters.",
+                           "Snapshot already added."}));
+    EXPECT_EQ(Get("lib/y.slb"), "I|2|d\r\nF|\xC3\xBF.snp|small y\r\nF|v1..2.snp|v1..2.snp\r\n");
+}
+
+// A library that reads as valid can be changed: a LF alone in a comment or the description is
+// part of the text and is written back as it was.
+TEST_F(LibraryWindow, ALibraryWithALineFeedInItsTextsCanBeChanged) {
+    Put("lib/lf.slb", "I|2|first\nsecond\r\nF|a.snp|one\ntwo\r\nF|b.snp|b\r\n");
+    Then([&] {
+        Item("b.snp")->SetSelected(true);
+        Click(dlg_->btnSnapDel);
+        EXPECT_EQ(dlg_->lvwLibrary->Items().Count(), 1);
+        dlg_->mnuFileExit->Click();
+    });
+    EXPECT_TRUE(dlg_->Execute(Path("lib/lf.slb")));
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(Get("lib/lf.slb"), "I|1|first\nsecond\r\nF|a.snp|one\ntwo\r\n");
 }
 
 // ---- account picker ----------------------------------------------------------------------------

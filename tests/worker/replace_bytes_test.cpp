@@ -1,6 +1,8 @@
 // A replace leaves each item exactly the bytes that emptying its list and adding the snapshot's
 // accounts in the snapshot's order through the control gives, however it gets there: checked
 // byte for byte against that algorithm, run on a twin of each item.
+#include <sys/xattr.h>
+
 #include <string>
 #include <vector>
 
@@ -45,6 +47,7 @@ class ReplaceBytes : public WorkerMachine {
 
 TEST_F(ReplaceBytes, EveryItemEndsAsEmptyingItAndAddingTheSnapshotsAccountsInOrder) {
     const std::string alice = Sid("alice"), bob = Sid("bob"), carol = Sid("carol");
+    const std::string nobody = "S-1-5-21-1-2-3-4242";  // a SID no account has
     // The snapshot's codes: file part low, directory part high (Read 1, Write 2, No Access 0x80).
     constexpr std::int32_t kFileR = 0x01, kFileRW = 0x03, kFileNone = 0x80;
     constexpr std::int32_t kDirR = 0x00010001, kDirRW = 0x00030003, kDirDeny = 0x00800080;
@@ -53,6 +56,7 @@ TEST_F(ReplaceBytes, EveryItemEndsAsEmptyingItAndAddingTheSnapshotsAccountsInOrd
         bool is_dir;
         std::vector<Ace> stored;
         std::vector<std::pair<std::string, std::int32_t>> snapshot;  // by user name
+        BYTE revision = 0;  // of the stored list, when not the one WriteDacl gives
     } cases[] = {
         {"file, the same accounts changed",
          false,
@@ -74,6 +78,15 @@ TEST_F(ReplaceBytes, EveryItemEndsAsEmptyingItAndAddingTheSnapshotsAccountsInOrd
          false,
          {{0, 0, kRead, alice}, {0, 0, kRead, bob}},
          {{"alice", kFileR}, {"carol", kFileRW}}},
+        {"file, an entry without a name",
+         false,
+         {{0, 0, kRead, alice}, {0, 0, kRead, nobody}},
+         {{"alice", kFileRW}}},
+        {"file, a list of another revision",
+         false,
+         {{0, 0, kRead, bob}, {0, 0, kRead, alice}},
+         {{"alice", kFileRW}, {"bob", kFileR}},
+         ACL_REVISION_DS},
         {"directory, the same accounts changed",
          true,
          {{0, kFileInherit, 0x80000000, alice},
@@ -104,6 +117,15 @@ TEST_F(ReplaceBytes, EveryItemEndsAsEmptyingItAndAddingTheSnapshotsAccountsInOrd
             }
             if (!c.stored.empty()) {
                 ASSERT_EQ(WriteDacl(Nt(name), c.stored), 0u);
+            }
+            if (c.revision != 0) {
+                std::string bytes = StoredDescriptor(Linux(name));
+                const std::size_t dacl = static_cast<BYTE>(bytes.at(16)) |
+                                         static_cast<std::size_t>(static_cast<BYTE>(bytes.at(17)))
+                                             << 8;
+                bytes.at(dacl) = static_cast<char>(c.revision);
+                ASSERT_EQ(setxattr(Linux(name).c_str(), "user.ntsd", bytes.data(), bytes.size(), 0),
+                          0);
             }
         }
         std::string snapshot =

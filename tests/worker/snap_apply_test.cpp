@@ -4,10 +4,14 @@
 #include <climits>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "engine/snap_thread.h"
+#include "machine/accounts.h"
 #include "rtl/sysutils.h"
+#include "rtl/thread.h"
 #include "win/files.h"
+#include "win/registry.h"
 #include "worker_fixture.h"
 
 namespace workertest {
@@ -19,8 +23,9 @@ class Collect final : public TSnapReporter {
     bool Console() const override { return true; }
     void ShowCreateStart() override {}
     void ShowProcessStart(std::uint8_t, std::int32_t) override {}
-    void UpdateProgress(const std::string& item, std::int32_t, std::int32_t) override {
+    void UpdateProgress(const std::string& item, std::int32_t processed, std::int32_t) override {
         progress.push_back(item);
+        if (on_progress) on_progress(processed);
     }
     void ShowFailedItem(const std::string& text) override { failed.push_back(text); }
     void ShowInvalidFormat() override { invalid = true; }
@@ -28,7 +33,38 @@ class Collect final : public TSnapReporter {
         summary = {first, second};
     }
     std::vector<std::string> progress, failed, summary;
+    std::function<void(int)> on_progress;
     bool invalid = false;
+};
+
+// A window's reporter: RunModal serves the worker's synchronised calls as the progress window's
+// loop does, and Cancel is its Cancel button.
+class Windowed final : public TSnapReporter {
+  public:
+    bool Console() const override { return false; }
+    void ShowCreateStart() override {}
+    void ShowProcessStart(std::uint8_t, std::int32_t) override {}
+    void UpdateProgress(const std::string& item, std::int32_t processed, std::int32_t) override {
+        progress.push_back(item);
+        if (on_progress) on_progress(processed);
+    }
+    void ShowFailedItem(const std::string& text) override { failed.push_back(text); }
+    void ShowInvalidFormat() override {}
+    void ShowSummary(const std::string& first, const std::string& second) override {
+        summary = {first, second};
+    }
+    void RunModal(const std::function<void()>& cancel) override {
+        cancel_ = cancel;
+        while (summary.empty()) {
+            if (!CheckSynchronize()) std::this_thread::yield();
+        }
+    }
+    void Cancel() { cancel_(); }
+    std::vector<std::string> progress, failed, summary;
+    std::function<void(int)> on_progress;
+
+  private:
+    std::function<void()> cancel_;
 };
 
 // Masks the control writes, as NT defines them.
@@ -122,6 +158,57 @@ TEST_F(ApplyPass, ReplaceAddAndDeleteChangeTheStoredDescriptors) {
     }
 }
 
+// Cancel, in the window or for a console pass (as Imprint's signals do), stops the pass at the
+// next item: the item being changed is finished, the later ones are left as they were, and the
+// summary counts the items done.
+TEST_F(ApplyPass, ACancelledPassFinishesTheItemInProgressAndLeavesTheRest) {
+    std::vector<std::string> lines = {"I|6"};
+    for (int i = 0; i < 6; ++i) {
+        lines.insert(lines.end(),
+                     {"F|\\n" + std::to_string(i) + ".txt", "A|" + Account("alice") + "|-R------",
+                      "A|" + Account("carol") + "|-RW-----", "E|"});
+    }
+    WriteSnapshot(lines);
+    const std::vector<Ace> applied = {{0, 0, kFileRead, Sid("alice")},
+                                      {0, 0, kFileReadWrite, Sid("carol")}};
+    for (const bool window : {true, false}) {
+        SCOPED_TRACE(window ? "window" : "console");
+        for (int i = 0; i < 6; ++i) {
+            MakeFile("Proj/n" + std::to_string(i) + ".txt", "x");
+            ASSERT_EQ(WriteDacl(Nt("Proj\\n" + std::to_string(i) + ".txt"), FileDacl()), 0u);
+        }
+        Windowed windowed;
+        Collect console;
+        windowed.on_progress = [&](int processed) {
+            if (processed == 3) windowed.Cancel();
+        };
+        console.on_progress = [](int processed) {
+            if (processed == 3) CancelSnapshotPass();
+        };
+        TAccessList acl;
+        TSnapReporter& reporter =
+            window ? static_cast<TSnapReporter&>(windowed) : static_cast<TSnapReporter&>(console);
+        EXPECT_TRUE(
+            StartSnapshotApply("T:\\snap.snp", "T:\\Proj", 1, acl, nullptr, false, &reporter));
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(ReadDacl(Nt("Proj\\n" + std::to_string(i) + ".txt")),
+                      i < 3 ? applied : FileDacl());
+        }
+        const auto& progress = window ? windowed.progress : console.progress;
+        const auto& summary = window ? windowed.summary : console.summary;
+        EXPECT_EQ(progress, (std::vector<std::string>{"T:\\Proj\\n0.txt", "T:\\Proj\\n1.txt",
+                                                      "T:\\Proj\\n2.txt"}));
+        EXPECT_EQ(summary, (std::vector<std::string>{"Applied snapshot T:\\snap.snp",
+                                                     "3 files successfully processed out of 6."}));
+    }
+    // Once no pass runs, a cancel has nothing to stop.
+    CancelSnapshotPass();
+    Collect after;
+    EXPECT_TRUE(ApplyReporting(1, after));
+    EXPECT_EQ(after.summary[1], "6 files successfully processed out of 6.");
+}
+
 TEST_F(ApplyPass, PlaceholdersTakeTheParameterValues) {
     WriteSnapshot({"I|1|$0=Owner", "F|\\f.txt", "A|$0|-R------", "E|"});
     TStringList params;
@@ -184,7 +271,9 @@ TEST(ItemPaths, StayBelowTheStartDirectory) {
         EXPECT_TRUE(IsValidItemPath(ok)) << ok;
     for (const char* bad :
          {"a", "\\", "\\a\\", "\\\\srv", "\\.", "\\..", "\\a\\..\\..\\b", "\\a/../..",
-          "\\c:x", "\\a*", "\\a?", "\\a\"b", "\\a<b", "\\a>b", "\\a|b", "\\a\x01", "\\a\x7F"})
+          "\\c:x", "\\a*", "\\a?", "\\a\"b", "\\a<b", "\\a>b", "\\a|b", "\\a\x01", "\\a\x7F",
+          // Not well-formed UTF-8: a lone byte, a cut sequence, an overlong "/", a surrogate.
+          "\\\xFF", "\\Sub\\\xFFx", "\\caf\xC3", "\\a\xC0\xAF", "\\\xED\xA0\x80"})
         EXPECT_FALSE(IsValidItemPath(bad)) << bad;
 }
 
@@ -213,6 +302,8 @@ TEST_F(ApplyPass, RelativePathsAreTakenFromTheCurrentDirectory) {
 }
 
 // Every bad item is reported and left exactly as it was, in every mode; the good one is applied.
+// Delete mode reads only the account field: permission strings, a placeholder without a value
+// and an account that does not resolve change nothing there, and those items succeed.
 TEST_F(ApplyPass, BadItemsAreReportedAndNothingElseIsTouched) {
     MakeDir("outside");
     ASSERT_EQ(WriteDacl(Nt("outside"), {{0, kInheritAll, kFullControl, kEveryone}}), 0u);
@@ -254,11 +345,20 @@ TEST_F(ApplyPass, BadItemsAreReportedAndNothingElseIsTouched) {
 
         for (const auto& path : untouched)
             EXPECT_EQ(StoredDescriptor(Linux(path)), before[path]) << path;
-        EXPECT_EQ(collect.failed, (std::vector<std::string>{
-                                      "T:\\Proj\\..\\outside", "T:\\Proj\\short", "T:\\Proj\\param",
-                                      "T:\\Proj\\unknown", "T:\\Proj\\fields", "T:\\Proj\\file.txt",
-                                      "T:\\Proj\\dir", "T:\\Proj\\ok\\"}));
-        EXPECT_EQ(collect.summary[1], "1 files successfully processed out of 10.");
+        if (mode == 3) {
+            EXPECT_EQ(collect.failed,
+                      (std::vector<std::string>{"T:\\Proj\\..\\outside", "T:\\Proj\\fields",
+                                                "T:\\Proj\\file.txt", "T:\\Proj\\dir",
+                                                "T:\\Proj\\ok\\"}));
+            EXPECT_EQ(collect.summary[1], "4 files successfully processed out of 10.");
+        } else {
+            EXPECT_EQ(collect.failed,
+                      (std::vector<std::string>{"T:\\Proj\\..\\outside", "T:\\Proj\\short",
+                                                "T:\\Proj\\param", "T:\\Proj\\unknown",
+                                                "T:\\Proj\\fields", "T:\\Proj\\file.txt",
+                                                "T:\\Proj\\dir", "T:\\Proj\\ok\\"}));
+            EXPECT_EQ(collect.summary[1], "1 files successfully processed out of 10.");
+        }
         const std::vector<Ace> ok = ReadDacl(Nt("Proj\\ok"));
         if (mode == 3) {
             EXPECT_EQ(ok, (std::vector<Ace>{{0, kInheritAll, kFullControl, Sid("bob")}}));
@@ -269,23 +369,138 @@ TEST_F(ApplyPass, BadItemsAreReportedAndNothingElseIsTouched) {
 }
 
 // A replace that fails partway (here the file system refuses a descriptor that large) puts the
-// item's list back as it was.
+// item back as it was, byte for byte: its own list, or none at all for an item that inherited
+// its list (writing what it inherited would cut it off from its folder's later changes).
 TEST_F(ApplyPass, AReplaceThatFailsPartwayRestoresTheItem) {
+    MakeFile("Proj/g.txt", "y");
     const std::vector<std::string> many = AddUsers("member", 200);
-    std::vector<std::string> lines = {"I|1", "F|\\f.txt"};
+    std::vector<std::string> lines = {"I|2", "F|\\f.txt"};
+    for (const auto& account : many) lines.push_back("A|" + account + "|-R------");
+    lines.push_back("E|");
+    lines.push_back("F|\\g.txt");
     for (const auto& account : many) lines.push_back("A|" + account + "|-R------");
     lines.push_back("E|");
     WriteSnapshot(lines);
     const std::string stored = StoredDescriptor(Linux("Proj/f.txt"));
+    const std::vector<Ace> inherited = ReadDacl(Nt("Proj\\g.txt"));
+    ASSERT_EQ(StoredDescriptor(Linux("Proj/g.txt")), "");
 
     Collect collect;
     EXPECT_TRUE(ApplyReporting(1, collect));
     if (collect.failed.empty())
         GTEST_SKIP() << "this file system holds a descriptor of 200 entries";
-    EXPECT_EQ(collect.failed, std::vector<std::string>{"T:\\Proj\\f.txt"});
+    EXPECT_EQ(collect.failed, (std::vector<std::string>{"T:\\Proj\\f.txt", "T:\\Proj\\g.txt"}));
     EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), FileDacl());
     EXPECT_EQ(StoredDescriptor(Linux("Proj/f.txt")), stored);
-    EXPECT_EQ(collect.summary[1], "0 files successfully processed out of 1.");
+    EXPECT_EQ(StoredDescriptor(Linux("Proj/g.txt")), "");
+    EXPECT_EQ(ReadDacl(Nt("Proj\\g.txt")), inherited);
+    EXPECT_EQ(collect.summary[1], "0 files successfully processed out of 2.");
+}
+
+// A load that reads the object but cannot name one of its entries (here an account whose name is
+// longer than a lookup holds) fails with 1005, and the item goes on with what the control holds,
+// which is nothing: an add is written and reported, since the control cannot read the result
+// back; a delete of an account not found changes nothing and succeeds; a replace clears what the
+// control could not list as well, so the item ends holding exactly the snapshot's entry.
+TEST_F(ApplyPass, ALoadThatCannotNameAnEntryGoesOnWithWhatTheControlHolds) {
+    machine::User user;
+    user.name = std::string(256, 'n');
+    machine::User made;
+    const machine::Computer local = machine::LocalComputer();
+    ASSERT_EQ(machine::AddUser(machine::AccountRealm(local), user, std::nullopt, &made),
+              machine::Status::ok);
+    const std::string unnamed = local.sid + "-" + std::to_string(made.rid);
+    const std::vector<Ace> before = {{0, 0, kFullControl, kEveryone}, {0, 0, kFileRead, unnamed}};
+    struct Case {
+        std::uint8_t mode;
+        std::vector<Ace> after;
+        bool succeeds;
+    };
+    const std::vector<Case> cases = {
+        {1, {{0, 0, kFileReadWrite, Sid("carol")}}, true},
+        {2,
+         {{0, 0, kFullControl, kEveryone},
+          {0, 0, kFileRead, unnamed},
+          {0, 0, kFileReadWrite, Sid("carol")}},
+         false},
+        {3, before, true},
+    };
+    // carol is on the item, among entries the control could not list: the delete cannot tell
+    // whether it removed her, so the item is reported and left as it was.
+    {
+        const std::vector<Ace> with_carol = {{0, 0, kFileRead, unnamed},
+                                             {0, 0, kFileRead, Sid("carol")}};
+        WriteSnapshot({"I|1", "F|\\f.txt", "A|" + Account("carol") + "|-RW-----", "E|"});
+        ASSERT_EQ(WriteDacl(Nt("Proj\\f.txt"), with_carol), 0u);
+        const std::string stored = StoredDescriptor(Linux("Proj/f.txt"));
+        Collect collect;
+        EXPECT_TRUE(ApplyReporting(3, collect));
+        EXPECT_EQ(StoredDescriptor(Linux("Proj/f.txt")), stored);
+        EXPECT_EQ(collect.failed, std::vector<std::string>{"T:\\Proj\\f.txt"});
+        EXPECT_EQ(collect.summary[1], "0 files successfully processed out of 1.");
+    }
+    WriteSnapshot({"I|1", "F|\\f.txt", "A|" + Account("carol") + "|-RW-----", "E|"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        ASSERT_EQ(WriteDacl(Nt("Proj\\f.txt"), before), 0u);
+        const std::string stored = StoredDescriptor(Linux("Proj/f.txt"));
+        Collect collect;
+        EXPECT_TRUE(ApplyReporting(c.mode, collect));
+        EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), c.after);
+        if (c.after == before) {
+            EXPECT_EQ(StoredDescriptor(Linux("Proj/f.txt")), stored);
+        }
+        EXPECT_EQ(collect.failed, c.succeeds ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"T:\\Proj\\f.txt"});
+        EXPECT_EQ(collect.summary[1],
+                  std::string(c.succeeds ? "1" : "0") + " files successfully processed out of 1.");
+    }
+}
+
+// The replace's removal loop with a control whose DeleteItem fails to decode the object again
+// (1005), which the real control cannot be made to do: when the entry went all the same, the
+// loop reads Count anew and the replace completes; when Count does not fall, the loop gives up
+// instead of running for ever, and the item is put back and reported.
+TEST_F(ApplyPass, TheRemovalLoopToleratesADecodeFailureAndEndsWhenNothingIsRemoved) {
+    const std::string module = BRACKWELL_DECODE_FAULT_ACL;
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CLASSES_ROOT,
+                        "CLSID\\{4A9E04B8-F1E3-11D0-B4B6-00004B405107}\\InprocServer32", 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
+                             static_cast<DWORD>(module.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    setenv("BRACKWELL_REAL_ACL", Tool("ACL.OCX").c_str(), 1);
+    WriteSnapshot({"I|1", "F|\\f.txt", "A|" + Account("alice") + "|-R------", "E|"});
+    struct Case {
+        const char* fault;
+        std::vector<Ace> after;
+        std::vector<std::string> failed;
+    };
+    const std::vector<Case> cases = {
+        {"removes", {{0, 0, kFileRead, Sid("alice")}}, {}},
+        {"stuck", FileDacl(), {"T:\\Proj\\f.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        setenv("BRACKWELL_DELETE_FAULT", c.fault, 1);
+        ASSERT_EQ(WriteDacl(Nt("Proj\\f.txt"), FileDacl()), 0u);
+        const std::string stored = StoredDescriptor(Linux("Proj/f.txt"));
+        Collect collect;
+        EXPECT_TRUE(ApplyReporting(1, collect));
+        EXPECT_EQ(ReadDacl(Nt("Proj\\f.txt")), c.after);
+        if (!c.failed.empty()) {
+            EXPECT_EQ(StoredDescriptor(Linux("Proj/f.txt")), stored);
+        }
+        EXPECT_EQ(collect.failed, c.failed);
+        EXPECT_EQ(collect.summary[1],
+                  std::to_string(1 - c.failed.size()) + " files successfully processed out of 1.");
+    }
+    unsetenv("BRACKWELL_DELETE_FAULT");
+    unsetenv("BRACKWELL_REAL_ACL");
 }
 
 TEST_F(ApplyPass, AnInvalidHeaderAppliesNothingAndCountsNothing) {

@@ -143,30 +143,45 @@ TEST_F(CreatePass, WritesTheTreeDepthFirstWithoutHiddenEntries) {
     }
 }
 
-// A start directory with nothing in it is one item; an account name longer than a snapshot
-// field holds is cut to its first 255 characters.
-TEST_F(CreatePass, AnEmptyDirectoryAndALongAccountName) {
+// A start directory with nothing in it is one item. An account name is written whole up to the
+// 255 characters a snapshot field holds; a longer one would have to be cut, and the cut name would
+// name another account (here one that exists), so its item fails instead. The names are made from
+// the computer name's length, so the case holds on every computer.
+TEST_F(CreatePass, AnEmptyDirectoryAndAccountNamesAtTheLimit) {
     MakeDir("Empty");
     MakeDir("Long");
+    MakeFile("Long/fits.txt");
     MakeFile("Long/x.txt");
-    const std::string group(250, 'g');
-    ASSERT_EQ(machine::AddGroup(machine::AccountRealm(machine::LocalComputer()),
-                                machine::GroupKind::local, group, ""),
-              machine::Status::ok);
-    ASSERT_EQ(WriteDacl(Nt("Long\\x.txt"), {{0, 0, 0x120089, Sid(group)}}), 0u);
-    const std::string cut = (pc_ + "\\" + group).substr(0, 255);
+    const std::size_t room = 255 - pc_.size() - 1;  // "PC\" + room characters: 255 in all
+    const std::string fits(room, 'f');
+    const std::string longer(room + 1, 'g');
+    const std::string namesake(room, 'g');  // what cutting the longer name would give
+    for (const std::string& group : {fits, longer, namesake}) {
+        ASSERT_EQ(machine::AddGroup(machine::AccountRealm(machine::LocalComputer()),
+                                    machine::GroupKind::local, group, ""),
+                  machine::Status::ok);
+    }
+    ASSERT_EQ(Account(fits).size(), 255u);
+    ASSERT_EQ(WriteDacl(Nt("Long\\fits.txt"), {{0, 0, 0x120089, Sid(fits)}}), 0u);
+    ASSERT_EQ(WriteDacl(Nt("Long\\x.txt"),
+                        {{0, 0, 0x120089, Sid("alice")}, {0, 0, 0x120089, Sid(longer)}}),
+              0u);
     struct Case {
         std::string base;
         std::string snapshot;
+        std::vector<std::string> failed;
         std::string second;
     };
     const std::vector<Case> cases = {
-        {"T:\\Empty", std::string("I|1\r\nD|\r\n") + kEveryoneDir + "E|\r\n",
+        {"T:\\Empty",
+         std::string("I|1\r\nD|\r\n") + kEveryoneDir + "E|\r\n",
+         {},
          "1 files successfully processed out of 1."},
         {"T:\\Long",
-         std::string("I|2\r\nD|\r\n") + kEveryoneDir + "E|\r\nF|\\x.txt\r\nA|" + cut +
-             "|-R------\r\nE|\r\n",
-         "2 files successfully processed out of 2."},
+         std::string("I|3\r\nD|\r\n") + kEveryoneDir + "E|\r\nF|\\fits.txt\r\nA|" + Account(fits) +
+             "|-R------\r\nE|\r\nF|\\x.txt\r\n",
+         {"T:\\Long\\x.txt"},
+         "2 files successfully processed out of 3."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base);
@@ -174,7 +189,7 @@ TEST_F(CreatePass, AnEmptyDirectoryAndALongAccountName) {
         Recorder rec(true);
         ASSERT_TRUE(StartSnapshotCreate(acl, true, "S:\\snap.snp", c.base, rec));
         EXPECT_EQ(Snap(), c.snapshot);
-        EXPECT_TRUE(rec.failed.empty());
+        EXPECT_EQ(rec.failed, c.failed);
         EXPECT_EQ(rec.summary, (std::vector<std::string>{"Created snapshot for " + c.base + ".",
                                                          c.second}));
     }
@@ -251,8 +266,8 @@ TEST_F(CreatePass, APassThatFailsKeepsTheOldSnapshot) {
     EXPECT_EQ(Snap(), "old");
     EXPECT_EQ(SnapFolder(), std::vector<std::string>{"snap.snp"});
     EXPECT_EQ(rec.failed, std::vector<std::string>{"There is not enough space on the disk."});
-    EXPECT_EQ(rec.summary, (std::vector<std::string>{"Created snapshot for T:\\.",
-                                                     "1 files successfully processed out of 7."}));
+    EXPECT_EQ(rec.summary, (std::vector<std::string>{"Could not create snapshot for T:\\.",
+                                                     "S:\\snap.snp was not written."}));
 }
 
 TEST_F(CreatePass, ASnapshotThatCannotBeWrittenEndsThePassAndIsReported) {
@@ -262,7 +277,9 @@ TEST_F(CreatePass, ASnapshotThatCannotBeWrittenEndsThePassAndIsReported) {
     ASSERT_EQ(rec.failed.size(), 1u);
     EXPECT_NE(rec.failed[0].find("S:\\no such folder\\snap.snp"), std::string::npos)
         << rec.failed[0];
-    EXPECT_EQ(rec.summary[0], "Created snapshot for T:\\.");
+    EXPECT_EQ(rec.summary,
+              (std::vector<std::string>{"Could not create snapshot for T:\\.",
+                                        "S:\\no such folder\\snap.snp was not written."}));
     EXPECT_TRUE(SnapFolder().empty());
 }
 

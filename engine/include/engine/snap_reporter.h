@@ -9,7 +9,9 @@
 // from the termination handler, so it may touch widgets freely.
 //
 // Order of calls in one operation: ShowCreateStart (create pass only), ShowProcessStart,
-// UpdateProgress once per item and ShowFailedItem per failed item (interleaved), or
+// ShowRestoredItem per item put back (a create pass right after ShowCreateStart, an apply right
+// after reading its header, before anything else), UpdateProgress once per item and
+// ShowFailedItem per failed item (interleaved), or
 // ShowInvalidFormat instead of all of these after an unreadable apply header; ShowSummary last,
 // always, also after a cancel or a failure. A windowed reporter also gets RunModal once, on the
 // main thread, right after the worker has started. The reporter is owned by the caller and must
@@ -46,6 +48,10 @@ class ENGINE_API TSnapReporter {
     // An item failed (Text is its full path), or the pass itself failed (Text says why). Window: a
     // new line of the list of failed items. Console: the level-1 line "Error :" + Text.
     virtual void ShowFailedItem(const std::string& Text) = 0;
+    // A pass begins by putting back an item that an apply cut short by a kill or a crash left
+    // half changed (Text says which, and whether it could be put back). Window: a new line of
+    // the list of failed items, as ShowFailedItem. Console: a level-1 line.
+    virtual void ShowRestoredItem(const std::string& Text);
     // The snapshot's header is not a snapshot header; nothing was applied. Window: the error
     // message box "Snapshot has invalid format." with an OK button. Console: the level-1 line
     // "Error :Snapshot has invalid format.".
@@ -71,6 +77,7 @@ class ENGINE_API TConsoleReporter final : public TSnapReporter {
     void UpdateProgress(const std::string& CurrentItem, std::int32_t Processed,
                         std::int32_t Total) override;
     void ShowFailedItem(const std::string& Text) override;
+    void ShowRestoredItem(const std::string& Text) override;
     void ShowInvalidFormat() override;
     void ShowSummary(const std::string& First, const std::string& Second) override;
 };

@@ -14,7 +14,11 @@
 // - apply: an item is changed only when its path stays below the start directory, its kind on
 //   disk matches its line, and every account line is well formed and names an account that
 //   exists; otherwise it is reported and left untouched. In replace mode an item whose change
-//   fails partway gets its access list back as it was before the pass touched it.
+//   fails partway gets its access list back as it was before the pass touched it. While an item
+//   is being changed, its stored descriptor as it was is kept in the process's journal
+//   (win/descriptor_journal.h); a stop request is seen only between items.
+// - either: a pass first puts back, byte for byte, every item that an apply of a process that
+//   has ended (killed, crashed) left in its journal, and reports each one.
 // - either: a failure of the pass itself (a snapshot file that cannot be read or written) ends the
 //   pass; the termination handler still reports it and the summary, and PassFailed() is true.
 //
@@ -27,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/acl_lib_tlb.h"
 #include "engine/engine_api.h"
@@ -99,31 +104,49 @@ class ENGINE_API TSnapThread final : public TThread {
     void ShowProcessStart();
     // Runs a reporter call on the main thread, or directly for a console reporter.
     void Report(const std::function<void()>& Call);
+    // Puts back the items that interrupted applies of ended processes left half changed.
+    void PutBackInterruptedItems();
 
     // Create pass.
     void CreatePass();
-    void WalkDirectory(const std::string& RelPath, bool Counting, bool NoDescend);
+    // IsLink: the item is a symbolic link; it is counted and reported, never followed.
+    void WalkDirectory(const std::string& RelPath, bool Counting, bool NoDescend,
+                       bool IsLink = false);
+    // The names of links carry a mark as their object.
     void ListDirectory(TStringList& Dirs, TStringList& Files, const std::string& Dir);
-    void SnapItem(const std::string& RelPath, bool IsDir);
+    void SnapItem(const std::string& RelPath, bool IsDir, bool IsLink = false);
 
     // Apply pass.
     void ApplyPass();
     void ApplySnapshotFile();
     // PathValid false: the item line's path leaves the start directory; reported, not loaded.
     void ApplyItem(const std::string& Path, bool IsDir, const TStringList& Lines, bool PathValid);
-    // Splits one gathered account line: false when it lacks a field, a permission string is not
-    // eight characters, or a placeholder "$n" has no value.
+    // Splits one gathered account line: false when it lacks a field, the account is empty or
+    // holds a NUL or ill-formed UTF-8, a permission string is not eight characters, or a
+    // placeholder "$n" has no value. Delete mode reads the account field only (Code 0).
     bool ParseAccountLine(const std::string& Line, bool IsDir, std::string& Account,
                           TRightsCode& Code) const;
+    // True when a name of Path below the start directory is a symbolic link.
+    bool ReachedThroughLink(const std::string& Path) const;
     // Every line parses and every account exists; run before the item's first change.
     bool CheckAccountLines(bool IsDir, const TStringList& Lines);
+    // True when the item's stored list `stored` already is, byte for byte, what the item's
+    // account lines would leave when written to `start` (nullptr: an emptied list); the list is
+    // then written once, which stores nothing new, and `written` says whether that succeeded.
+    bool AlreadyHoldsResult(bool IsDir, const TStringList& Lines, const ACL* start, ACL* stored,
+                            bool& written);
     bool ReplaceAccounts(bool IsDir, const TStringList& Lines);
     bool ReplaceInPlace(bool IsDir, const TStringList& Lines, PACL Stored);
     bool MergeAccounts(bool IsDir, const TStringList& Lines);
+    // True when the item's stored list holds an entry of one of the accounts of Lines (or it
+    // cannot be read): after a load that could not list the entries, a delete cannot tell.
+    bool StoresAnyAccount(bool IsDir, const TStringList& Lines);
 
     std::exception_ptr failure_;
     std::string item_path_;  // apply: the full path of the item being changed
-    std::unordered_map<std::string, bool> resolved_;  // account name -> exists, for this pass
+    bool partial_load_ = false;  // the item's load could not name an entry (1005)
+    // Account name (upper case) -> its SID, empty when it does not resolve; for this pass.
+    std::unordered_map<std::string, std::vector<std::uint8_t>> resolved_;
 };
 
 // The holder of one operation: the Cancel handler and the termination handler point here.
@@ -154,6 +177,11 @@ ENGINE_API bool StartSnapshotApply(const std::string& SnapPath, const std::strin
                                    std::uint8_t Mode, TAccessList& AccessList,
                                    const TStringList* Params, bool Console,
                                    TSnapReporter* Window = nullptr);
+
+// Asks the pass that runs in console mode to stop at the next item, as Cancel does in the window:
+// the item being changed is finished, the summary follows. Any thread may call it (Imprint's
+// signal watcher does); nothing happens when no console pass runs.
+ENGINE_API void CancelSnapshotPass();
 
 // Whether an item line's relative path stays inside the start directory: empty, or "\" + name
 // repeated, where no name is empty, "." or "..", or holds / : * ? " < > | or a control character.

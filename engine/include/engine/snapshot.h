@@ -11,13 +11,18 @@
 // are written to a temporary file in the library's folder and renamed over the library only when
 // complete, so a failed write leaves the old library as it was. Writers refuse, with
 // ESnapshotFormatError and before anything is written, what the format cannot carry: "|" in a
-// description or name, "=" in a name, CR, LF or 0x1A anywhere, an empty comment, an entry name
-// that is not a plain file name or that is given twice.
+// description, CR or 0x1A anywhere (a LF alone ends no line, so it is carried), an empty comment,
+// an entry name that is not a plain file name (IsLibraryEntryName) or that is given twice. What
+// the reader takes as a valid library the writer writes back unchanged.
+//
+// Entry names are compared as the file system compares file names (machine::FoldCase), by the
+// reader, the writer and every caller that looks a name up (IndexOfLibraryEntry).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine_api.h"
 #include "rtl/string_list.h"
@@ -31,10 +36,27 @@ public:
     ~ESnapshotFormatError() override;
 };
 
+// A name a library entry can carry: a plain file name in the library's own folder. Refused are
+// the empty name, "." and "..", and names holding \ / : * ? " < > | = or a control character
+// (0x00-0x1F, 0x7F). Dots elsewhere in a name ("v1..2.snp") are fine.
+ENGINE_API bool IsLibraryEntryName(std::string_view Name);
+// The rule IsLibraryEntryName checks, as a sentence for the messages that refuse a name.
+ENGINE_API std::string LibraryEntryNameRule();
+// Entry names alike as file names are alike, letter case aside.
+ENGINE_API bool SameLibraryEntryName(std::string_view A, std::string_view B);
+// The index of the name=comment line of List whose name is Name (SameLibraryEntryName), or -1.
+ENGINE_API int IndexOfLibraryEntry(const TStringList& List, std::string_view Name);
+
+// The parameter fields of a snapshot header line, the one count of parameters for every reader
+// and writer: nothing when no text follows the item count (so "I|5" and "I|5|" have none),
+// otherwise every field behind the count, split at each "|", empty fields included ("I|5||"
+// has two). The first two fields are dropped unexamined.
+ENGINE_API std::vector<std::string> SnapshotParamFields(std::string_view HeaderLine);
+
 // Opens F (assigned, not open) for reading and reads the header line. Returns the item count, or
 // -1 when the line is no snapshot header (first field not exactly "I", or a negative count).
-// ParamCount is set only when a count is returned: 0 when nothing follows the count, else one per
-// field behind it. F is left open at the second line in both cases.
+// ParamCount is set only when a count is returned: the number of SnapshotParamFields. F is left
+// open at the second line in both cases.
 ENGINE_API std::int32_t ReadSnapshotHeader(TextFile& F, std::int32_t& ParamCount);
 // ReadSnapshotHeader on the named file, which is closed again. Entries := its result; true when
 // that is not -1. ParamCount is left as it was after false.

@@ -2,12 +2,11 @@
 //
 // TLibraryEdit holds one snapshot library as the window shows it: its path, its description and
 // its entries (name=comment, names compared without regard to case), and makes every change the
-// window offers. Each change is computed on a copy, the rows of the changed library are read
-// (every snapshot's header, from the library's folder) and the whole library is rewritten through
-// WriteLibraryFile; only when all of that succeeded does the object take the change. A snapshot
-// that cannot be read or a library that cannot be written raises (EInOutError, or
-// ESnapshotFormatError for a text the format cannot carry) and leaves the object and the file as
-// they were.
+// window offers. Each change is computed on a copy and the whole library is rewritten through
+// WriteLibraryFile; only when that succeeded does the object take the change. A library that
+// cannot be written raises (EInOutError, or ESnapshotFormatError for a text the format cannot
+// carry) and leaves the object and the file as they were. A snapshot that is missing or cannot
+// be read stops nothing: its row shows no parameter count and the item count -1.
 #pragma once
 
 #include <string>
@@ -35,7 +34,9 @@ class TLibraryEdit {
     std::vector<TLibraryRow> Rows() const { return RowsOf(entries_); }
 
     // Adds the snapshot (a path; only its file name is kept) with its file name as comment. False
-    // with ErrText "Snapshot already added." when an entry of that name exists.
+    // with ErrText, nothing written, when the snapshot lies in another folder than the library,
+    // when its name is one a library cannot carry, or ("Snapshot already added.") when an entry
+    // of that name exists.
     bool AddSnapshot(const std::string& SnapFile, std::string& ErrText);
     // Removes the entries of those names; the snapshot files stay where they are.
     void DeleteSnapshots(const std::vector<std::string>& Names);
@@ -43,7 +44,7 @@ class TLibraryEdit {
     // An empty comment keeps the present one (the format holds no entry without a comment);
     // false then, and nothing is written.
     bool SetComment(const std::string& Name, const std::string& Comment);
-    std::string Comment(const std::string& Name) const { return entries_.Values(Name); }
+    std::string Comment(const std::string& Name) const;
 
     // The status bar's two panels for rows whose images are Images, of which Selected are chosen.
     static void StatusTexts(const std::vector<int>& Images, const std::vector<bool>& Selected,

@@ -20,6 +20,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/node_info.h"
 #include "vcl/grids.h"
@@ -61,6 +62,55 @@ struct TPageContext {
 void SetPageContext(TStringGrid& Grid, const TPageContext& Context);
 TPageContext PageContext(const TStringGrid& Grid);
 
+// ---- undo ----------------------------------------------------------------------------------
+
+// What Undo writes back: the account entries that a Set or Unset wrote, each with the object it
+// lies on and its rights from before. The grid's rows stand for other lines after a scroll, an
+// expansion or a refill, so an entry names its object and account itself and holds its record
+// (one reference each) for as long as it is kept.
+struct TUndoEntry {
+    TNodeInfo* Record = nullptr;
+    std::string ItemKey;  // the object's path
+    bool IsDir = false;
+    std::string Account;  // the entry's name as the control gives it
+    TRightsCode Before = 0;
+};
+
+class TUndoList {
+  public:
+    TUndoList() = default;
+    TUndoList(const TUndoList&) = delete;
+    TUndoList& operator=(const TUndoList&) = delete;
+    ~TUndoList() { Clear(); }
+
+    // Keeps the record once: a directory's account shows under both headers with one record.
+    void Add(TNodeInfo* Record, std::string ItemKey, bool IsDir, std::string Account,
+             TRightsCode Before);
+    void Clear();
+    bool Empty() const { return entries_.empty(); }
+    const std::vector<TUndoEntry>& Entries() const { return entries_; }
+    // True when a record is in both lists.
+    bool Shares(const TUndoList& Other) const;
+    // True when an entry lies on the object ItemKey.
+    bool OnItem(const std::string& ItemKey) const;
+    // Drops this list's entries and takes Other's; Other is left empty.
+    void TakeFrom(TUndoList& Other);
+    // Drops the entry at Index.
+    void Remove(std::size_t Index);
+
+  private:
+    std::vector<TUndoEntry> entries_;
+};
+
+// Writes each entry's earlier rights back to its object and puts them into its record. An entry
+// whose object cannot be loaded, whose account has no entry there any more, or whose rights
+// cannot be set, is reported with the question of
+// a failed Set (Yes goes on with the next object, No stops) and stays in the list, its record
+// unchanged, so the grid shows what is stored. Entries written leave the list. True when every
+// entry was written.
+bool UndoWrites(TUndoList& List, TAclEntries& Control);
+bool UndoWrites(TUndoList& List, TAccessList& Control);
+
 // ---- the grid ------------------------------------------------------------------------------
 
 TNodeInfo* RowRecord(const TStringGrid& Grid, int Row);
@@ -89,9 +139,13 @@ void SetMarks(TStringGrid& Grid, const std::string& Mark);
 
 // Shows NoneAllAloneText and returns false when the grid's selection may not be set or unset.
 bool CheckMarkSelection(const TStringGrid& Grid);
-bool ApplySelection(TStringGrid& Grid, TAclEntries& Control, const std::string& Mark);
-bool ApplySelection(TStringGrid& Grid, TAccessList& Control, const std::string& Mark);
-bool ApplyChangedRows(TStringGrid& Grid, TAclEntries& Control);
+// Written, when given, receives every account entry that was written, with its rights from
+// before the Set or Unset, also when a later write fails or a load throws.
+bool ApplySelection(TStringGrid& Grid, TAclEntries& Control, const std::string& Mark,
+                    TUndoList* Written = nullptr);
+bool ApplySelection(TStringGrid& Grid, TAccessList& Control, const std::string& Mark,
+                    TUndoList* Written = nullptr);
+bool ApplyChangedRows(TStringGrid& Grid, TAclEntries& Control, TUndoList* Written = nullptr);
 void RevertSelection(TStringGrid& Grid, TAclEntries& Control, const TGridRect& Selection,
                      bool OnlyFailed);
 void RevertSelection(TStringGrid& Grid, TAccessList& Control, const TGridRect& Selection,

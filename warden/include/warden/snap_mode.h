@@ -51,6 +51,10 @@ class TfrmSnapMode final : public TForm {
     bool Execute(std::string& SnapFile, std::string& StartDir, bool& Recurse, std::uint8_t& Mode);
 
     void edtSnapLocKeyPress(char& Key);
+    // Any change of the location's text (typing, pasting, cutting, deleting, or the dialog's own
+    // Browse) drops the file type, the entry list and OK in the apply layout, as a typed
+    // character does: what was chosen for the old text never stands for the new one.
+    void edtSnapLocChange();
     void btnSnapLocBrowseClick();
     void rgpTypeClick();
     void btnStartDirBrowseClick();

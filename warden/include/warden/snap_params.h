@@ -41,18 +41,22 @@ class TSnapParamList {
     // parameters are no accounts and are not listed. Returns the number of parameters its header
     // already declares, so that new ones are numbered on from there.
     int ListAccounts(const std::string& SnapFile);
-    // Get mode: one item per "$k=name" field of the header line; ParamNames receives the names in
-    // header order, so that a name's position is its k.
+    // Get mode: one item per parameter field of the header line (SnapshotParamFields, the count
+    // the header reader gives); ParamNames receives the names in header order, so that a name's
+    // position is its k.
     void ListParameters(const std::string& SnapFile, TStringList& ParamNames);
 
     // Sets item Selected to Text unless some item's value already equals Text (without regard to
     // case; the selected item's own value and an empty value included). On refusal returns false
     // with ErrText "Parameter <text> already used." (add mode) or "Account <text> already used.".
-    // No item selected (-1): nothing is set and the result is true.
+    // In add mode a parameter name the header cannot carry ("|", CR, LF, 0x1A) is refused with
+    // ErrText naming it. No item selected (-1): nothing is set and the result is true.
     bool SetValue(int Selected, const std::string& Text, bool Adding, std::string& ErrText);
 
     // The header line First|Rest with one "|$k=value" field per checked item in list order, k
-    // counting from FirstNumber; each such item's value becomes "$k".
+    // counting from FirstNumber; each such item's value becomes "$k". With no item checked the
+    // line comes back as it was; otherwise it is rebuilt from the item count and the fields that
+    // SnapshotParamFields counts, so that it declares exactly the parameters it holds.
     std::string BuildParamHeader(const std::string& First, const std::string& Rest,
                                  int FirstNumber);
     // Add mode after OK: the rewrite described above.

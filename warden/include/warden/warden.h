@@ -31,6 +31,7 @@
 #include "vcl/img_list.h"
 #include "vcl/std_ctrls.h"
 #include "warden/perms_apply.h"
+#include "warden/perms_ctrl.h"
 
 class TMainMenu;
 class TMenuItem;
@@ -174,6 +175,8 @@ class TfrmAppWarden final : public TForm {
     bool SortByExt() const { return FSortByExt; }
     bool TreeEventPending() const { return FTreeEventPending; }
     TGridRect UndoSelection() const { return FUndoSelection; }
+    // The entries that Undo writes back: those the last Set or Unset wrote.
+    const TUndoList& UndoList() const { return FUndo; }
     TStatusBar* ShellStatusBar() const { return FShellStatusBar; }
     void SetShellStatusBar(TStatusBar* bar) { FShellStatusBar = bar; }
     // True while "Tips in Permission View" is ticked.
@@ -185,12 +188,15 @@ class TfrmAppWarden final : public TForm {
     void SetStatus(const std::string& text);
     void ClickNode(TTreeNode* node, QObject* Sender);
     bool PickAccounts(bool add);
+    void KeepUndo(TUndoList& Written, bool AllWritten);
+    void DropUndo();
 
     std::string FCurrentDir;
     bool FDestroying = false;
     bool FSortByExt = false;
     bool FTreeEventPending = false;
     TGridRect FUndoSelection;
+    TUndoList FUndo;
     int FMarkGroup = 0;
     TTreeNode* FLastClickedNode = nullptr;
     TStatusBar* FShellStatusBar = nullptr;

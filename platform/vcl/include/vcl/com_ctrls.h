@@ -7,7 +7,9 @@
 //
 // Expanding asks CanExpand first, whether the user or the program expands the node; the base
 // version asks OnExpanding, and a false answer leaves the node collapsed. A derived view may read
-// children in CanExpand. Selection changes call Change, whose base version fires OnChange.
+// children in CanExpand. A node with neither children nor HasChildren is never asked about nor
+// expanded (Expand(true) passes over such lines). Selection changes call Change, whose base version
+// fires OnChange.
 //
 // A TListView owns its TListItems (a caption, sub-items for the columns after the first, an image
 // and a Data pointer) and shows them as large icons, small icons, a list or a report with

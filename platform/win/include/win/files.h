@@ -3,7 +3,8 @@
 //
 // Attributes are made from the Linux object: DIRECTORY; HIDDEN for a name starting with ".";
 // READONLY when the mode has no write bit; ARCHIVE on regular files; never SYSTEM (an object
-// with none of these is NORMAL). A symbolic link is reported as what it points to.
+// with none of these is NORMAL). A symbolic link is reported as what it points to, with
+// REPARSE_POINT added, as NT marks a link: a caller that must not act through links can tell them.
 //
 // Listings (FindFirstFileA/FindNextFileA) give "." and ".." first (except at a drive or share
 // root, which has neither on NTFS), then the entries in case-insensitive order, leaving out names
@@ -12,7 +13,8 @@
 // its own path, where it reads as the directory it points to), and so is a link that points
 // nowhere. A walk that descends into what it lists therefore never leaves the tree and never
 // loops. The find handle owns a snapshot of the listing taken at FindFirstFileA and is released
-// with FindClose.
+// with FindClose. FindFirstFileExA with FIND_FIRST_EX_EVERY_LINK lists every link instead, as NT
+// lists them, for a caller that must account for each one without following it.
 //
 // Drives: GetLogicalDrives and GetLogicalDriveStringsA ("c:\" entries, lower case) list the
 // mapped letters; the kind and the volume facts come from the Linux file system of the mapped
@@ -44,6 +46,9 @@ constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x00000004;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;
+// dwReserved0 of a listed entry that has FILE_ATTRIBUTE_REPARSE_POINT.
+constexpr DWORD IO_REPARSE_TAG_SYMLINK = 0xA000000C;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetFileAttributesA(LPCSTR path);
@@ -72,6 +77,19 @@ WINPLAT_EXTERN_C WINPLAT_API HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN3
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
 WINPLAT_EXTERN_C WINPLAT_API BOOL WINAPI FindClose(HANDLE find);
+
+enum FINDEX_INFO_LEVELS { FindExInfoStandard = 0, FindExInfoBasic = 1 };
+enum FINDEX_SEARCH_OPS { FindExSearchNameMatch = 0 };
+// The layer's own flag: the listing also holds the links FindFirstFileA leaves out, each with
+// FILE_ATTRIBUTE_REPARSE_POINT: a link to a directory with the directory's attributes, a link
+// that points nowhere with REPARSE_POINT alone (HIDDEN added by its name). The caller must not
+// descend into them.
+constexpr DWORD FIND_FIRST_EX_EVERY_LINK = 0x00010000;
+// FindFirstFileA with the options above; other levels, search operations, a filter or other
+// flags are ERROR_INVALID_PARAMETER. The handle goes on with FindNextFileA and FindClose.
+WINPLAT_EXTERN_C WINPLAT_API HANDLE WINAPI
+FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS info_level, LPVOID data,
+                 FINDEX_SEARCH_OPS search_op, LPVOID search_filter, DWORD additional_flags);
 
 // ---- Changing files ----
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;

@@ -139,5 +139,9 @@ WINPLAT_API std::size_t CopyAnsi(char* buffer, std::size_t buffer_size, std::str
 // UTF-8 <-> UTF-16 for the layer's own code; invalid sequences become U+FFFD.
 WINPLAT_API std::u16string Utf8ToUtf16(std::string_view text);
 WINPLAT_API std::string Utf16ToUtf8(std::u16string_view text);
+// The same without replacement, for text that names an object or an account: false (and `out`
+// empty) when `text` is not well-formed, since U+FFFD in its place would name something else.
+WINPLAT_API bool StrictUtf8ToUtf16(std::string_view text, std::u16string& out);
+WINPLAT_API bool StrictUtf16ToUtf8(std::u16string_view text, std::string& out);
 
 }  // namespace winplat

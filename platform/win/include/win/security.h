@@ -453,7 +453,8 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetNamedSecurityInfoA(
 // Replaces the parts named by `security_info` and writes the whole descriptor at once. A NULL DACL
 // with DACL_SECURITY_INFORMATION means "no access list" (everyone, full control), as on NT.
 // Errors as above, plus 1344 when the file system cannot hold the descriptor and 50 for a folder
-// that cannot keep one.
+// that cannot keep one. A file or directory whose own stored descriptor already is, byte for
+// byte, the one the call would store is left untouched (success, nothing written).
 WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(LPSTR object_name,
                                                                 SE_OBJECT_TYPE object_type,
                                                                 SECURITY_INFORMATION security_info,
