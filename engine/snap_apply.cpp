@@ -237,7 +237,8 @@ void TSnapThread::ApplyItem(const std::string& Path, bool IsDir, const TStringLi
     // them. An item that is not there has nothing to apply to.
     const DWORD attributes = GetFileAttributesA(Path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
-        ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != IsDir || ReachedThroughLink(Path)) {
+        ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != IsDir ||
+        ReachedThroughLink(Path, attributes)) {
         ReportError(Path);
         return;
     }
@@ -286,16 +287,19 @@ void TSnapThread::ApplyItem(const std::string& Path, bool IsDir, const TStringLi
     }
 }
 
-bool TSnapThread::ReachedThroughLink(const std::string& Path) const {
-    // The start directory itself may be a link: only the names below it count.
+bool TSnapThread::ReachedThroughLink(const std::string& Path, DWORD Attributes) const {
+    // The start directory itself may be a link: only the names below it count. The item's own
+    // attributes were read by the caller a moment ago; its folders are looked at here.
     if (Path.size() <= BasePath.size() + 1) return false;
-    for (std::size_t end = Path.find('\\', BasePath.size() + 1);; end = Path.find('\\', end + 1)) {
+    if ((Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+    for (std::size_t end = Path.find('\\', BasePath.size() + 1); end != std::string::npos;
+         end = Path.find('\\', end + 1)) {
         const DWORD attributes = GetFileAttributesA(Path.substr(0, end).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
             return true;
-        if (end == std::string::npos) return false;
     }
+    return false;
 }
 
 bool TSnapThread::ParseAccountLine(const std::string& Line, bool IsDir, std::string& Account,
