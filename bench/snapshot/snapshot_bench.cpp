@@ -241,16 +241,21 @@ int MeasureOn(const std::string& label, const std::string& folder_or_empty,
             met ? "met" : ("not met by " + std::to_string(ratio / row->goal) + "x").c_str());
     }
     std::printf("peak memory of the passes: %ld KiB\n", pass_peak_kb);
-    std::printf("calls per pass (last round; seconds inside setxattr and getxattr):\n");
-    std::printf("  %-28s %9s %8s %9s %8s %9s %9s %9s\n", "", "setxattr", "s", "getxattr", "s",
-                "stat", "statvfs", "replayed");
+    // The profile: what each pass spends inside the file-system calls, beside its whole time;
+    // the rest is the pass's own work.
+    std::printf("calls per pass in the last round (count / seconds inside them):\n  %-28s", "");
+    for (int c = 0; c < tap::kCalls; ++c)
+        std::printf(" %16s", tap::Name(static_cast<tap::Call>(c)));
+    std::printf(" %9s %9s\n", "rest s", "replayed");
     for (const Row* row : {&create, &add_same, &replace_same, &add_all, &replace_all}) {
-        std::printf("  %-28s %9llu %8.3f %9llu %8.3f %9llu %9llu", row->pass,
-                    static_cast<unsigned long long>(row->counts.setxattr),
-                    row->counts.setxattr_seconds,
-                    static_cast<unsigned long long>(row->counts.getxattr),
-                    row->counts.getxattr_seconds, static_cast<unsigned long long>(row->counts.stat),
-                    static_cast<unsigned long long>(row->counts.statvfs));
+        std::printf("  %-28s", row->pass);
+        double inside = 0;
+        for (int c = 0; c < tap::kCalls; ++c) {
+            std::printf(" %7llu /%7.3f", static_cast<unsigned long long>(row->counts.calls[c]),
+                        row->counts.seconds[c]);
+            inside += row->counts.seconds[c];
+        }
+        std::printf(" %9.3f", row->ours.back() - inside);
         if (row->by_replay) std::printf(" %9llu", static_cast<unsigned long long>(row->replayed));
         std::printf("\n");
     }

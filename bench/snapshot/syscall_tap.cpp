@@ -3,12 +3,13 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -17,12 +18,8 @@
 namespace {
 
 std::atomic<bool> g_open{false};
-std::atomic<std::uint64_t> g_setxattr{0};
-std::atomic<std::uint64_t> g_getxattr{0};
-std::atomic<std::uint64_t> g_stat{0};
-std::atomic<std::uint64_t> g_statvfs{0};
-std::atomic<std::int64_t> g_setxattr_ns{0};
-std::atomic<std::int64_t> g_getxattr_ns{0};
+std::atomic<std::uint64_t> g_calls[tap::kCalls];
+std::atomic<std::int64_t> g_nanoseconds[tap::kCalls];
 std::FILE* g_recording = nullptr;  // the passes run on one thread at a time
 
 template <typename Function>
@@ -35,29 +32,35 @@ Function Next(const char* name) {
     return reinterpret_cast<Function>(next);
 }
 
-void Count(std::atomic<std::uint64_t>& counter) {
-    if (g_open.load(std::memory_order_relaxed)) counter.fetch_add(1, std::memory_order_relaxed);
-}
-
 std::int64_t Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-// Adds the time since `start` to `total` while the tap is open.
-void Spent(std::atomic<std::int64_t>& total, std::int64_t start) {
-    if (g_open.load(std::memory_order_relaxed))
-        total.fetch_add(Now() - start, std::memory_order_relaxed);
+// Runs the call, counting it and its time while the tap is open.
+template <typename Run>
+auto Tapped(tap::Call call, Run&& run) {
+    if (!g_open.load(std::memory_order_relaxed)) return run();
+    const std::int64_t start = Now();
+    auto result = run();
+    g_calls[call].fetch_add(1, std::memory_order_relaxed);
+    g_nanoseconds[call].fetch_add(Now() - start, std::memory_order_relaxed);
+    return result;
 }
 
 }  // namespace
 
 namespace tap {
 
+const char* Name(Call call) {
+    static const char* const kNames[kCalls] = {"setxattr", "getxattr", "lgetxattr", "stat",
+                                               "pwrite"};
+    return kNames[call];
+}
+
 void Open(const std::string& recording) {
-    g_setxattr = g_getxattr = g_stat = g_statvfs = 0;
-    g_setxattr_ns = g_getxattr_ns = 0;
+    for (int i = 0; i < kCalls; ++i) g_calls[i] = 0, g_nanoseconds[i] = 0;
     if (!recording.empty()) {
         g_recording = std::fopen(recording.c_str(), "wb");
         if (g_recording == nullptr) throw std::runtime_error("cannot write " + recording);
@@ -74,8 +77,12 @@ Counts Close() {
         g_recording = nullptr;
         if (!ok) throw std::runtime_error("the recording could not be written");
     }
-    return Counts{g_setxattr, g_getxattr,          g_stat,
-                  g_statvfs,  g_setxattr_ns / 1e9, g_getxattr_ns / 1e9};
+    Counts counts;
+    for (int i = 0; i < kCalls; ++i) {
+        counts.calls[i] = g_calls[i];
+        counts.seconds[i] = static_cast<double>(g_nanoseconds[i]) / 1e9;
+    }
+    return counts;
 }
 
 }  // namespace tap
@@ -87,10 +94,7 @@ __attribute__((visibility("default"))) int setxattr(const char* path, const char
                                                     int flags) noexcept {
     using Function = int (*)(const char*, const char*, const void*, size_t, int);
     static const Function next = Next<Function>("setxattr");
-    Count(g_setxattr);
-    const std::int64_t start = Now();
-    const int result = next(path, name, value, size, flags);
-    Spent(g_setxattr_ns, start);
+    const int result = Tapped(tap::kSetxattr, [&] { return next(path, name, value, size, flags); });
     if (result == 0 && g_recording != nullptr && std::strcmp(name, recording::kAttribute) == 0)
         recording::Write(g_recording, path, value, size);
     return result;
@@ -100,40 +104,40 @@ __attribute__((visibility("default"))) ssize_t getxattr(const char* path, const 
                                                         void* value, size_t size) noexcept {
     using Function = ssize_t (*)(const char*, const char*, void*, size_t);
     static const Function next = Next<Function>("getxattr");
-    Count(g_getxattr);
-    const std::int64_t start = Now();
-    const ssize_t result = next(path, name, value, size);
-    Spent(g_getxattr_ns, start);
-    return result;
+    return Tapped(tap::kGetxattr, [&] { return next(path, name, value, size); });
+}
+
+__attribute__((visibility("default"))) ssize_t lgetxattr(const char* path, const char* name,
+                                                         void* value, size_t size) noexcept {
+    using Function = ssize_t (*)(const char*, const char*, void*, size_t);
+    static const Function next = Next<Function>("lgetxattr");
+    return Tapped(tap::kLgetxattr, [&] { return next(path, name, value, size); });
 }
 
 __attribute__((visibility("default"))) int stat(const char* path, struct stat* out) noexcept {
     using Function = int (*)(const char*, struct stat*);
     static const Function next = Next<Function>("stat");
-    Count(g_stat);
-    return next(path, out);
+    return Tapped(tap::kStat, [&] { return next(path, out); });
 }
 
 __attribute__((visibility("default"))) int lstat(const char* path, struct stat* out) noexcept {
     using Function = int (*)(const char*, struct stat*);
     static const Function next = Next<Function>("lstat");
-    Count(g_stat);
-    return next(path, out);
+    return Tapped(tap::kStat, [&] { return next(path, out); });
 }
 
 __attribute__((visibility("default"))) int statx(int dir, const char* path, int flags,
                                                  unsigned int mask, struct statx* out) noexcept {
     using Function = int (*)(int, const char*, int, unsigned int, struct statx*);
     static const Function next = Next<Function>("statx");
-    Count(g_stat);
-    return next(dir, path, flags, mask, out);
+    return Tapped(tap::kStat, [&] { return next(dir, path, flags, mask, out); });
 }
 
-__attribute__((visibility("default"))) int statvfs(const char* path, struct statvfs* out) noexcept {
-    using Function = int (*)(const char*, struct statvfs*);
-    static const Function next = Next<Function>("statvfs");
-    Count(g_statvfs);
-    return next(path, out);
+__attribute__((visibility("default"))) ssize_t pwrite(int fd, const void* data, size_t size,
+                                                      off_t at) noexcept {
+    using Function = ssize_t (*)(int, const void*, size_t, off_t);
+    static const Function next = Next<Function>("pwrite");
+    return Tapped(tap::kPwrite, [&] { return next(fd, data, size, at); });
 }
 
 }  // extern "C"
