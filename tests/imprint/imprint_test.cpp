@@ -233,9 +233,9 @@ TEST_F(Imprint, ParametersAreVerifiedAndApplied) {
               (std::vector<Ace>{{0, 0, kFullControl, Sid("alice")}, {0, 0, 0x120089, Sid("bob")}}));
 
     // The last /P is the one applied.
-    const ToolRun again =
-        Run({"/S", "t:\\snaps\\param2.snp", "/P", Account("bob") + "," + Account("alice"), "/P",
-             Account("carol") + "," + Account("bob"), "/D", kData, "/M", "replace", "/T", "errors"});
+    const ToolRun again = Run(
+        {"/S", "t:\\snaps\\param2.snp", "/P", Account("bob") + "," + Account("alice"), "/P",
+         Account("carol") + "," + Account("bob"), "/D", kData, "/M", "replace", "/T", "errors"});
     EXPECT_EQ(again.exit_code, 0);
     EXPECT_EQ(again.out, "");
     EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")),
@@ -267,12 +267,11 @@ TEST_F(Imprint, RelativePathsAreTakenFromTheCurrentDirectory) {
     EXPECT_EQ(ReadFile("below.log"), Info("plain.snp", 1, ".", "add") +
                                          "Applied snapshot ..\\snaps\\plain.snp\r\n"
                                          "1 files successfully processed out of 1.\r\n");
-    EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")), (std::vector<Ace>{{0, 0, kFullControl, kEveryone},
-                                                             {0, 0, 0x120089, Sid("alice")}}));
+    EXPECT_EQ(ReadDacl(Nt("Data\\f.txt")),
+              (std::vector<Ace>{{0, 0, kFullControl, kEveryone}, {0, 0, 0x120089, Sid("alice")}}));
 
     // A relative directory that is not there is refused like any other.
-    const ToolRun missing =
-        RunTool({Tool("imprint"), "/D", "nowhere"}, "", Linux("Data"));
+    const ToolRun missing = RunTool({Tool("imprint"), "/D", "nowhere"}, "", Linux("Data"));
     EXPECT_EQ(missing.out, Refused("Directory could not be found."));
 }
 
@@ -424,8 +423,7 @@ TEST_F(Imprint, ASnapshotCreateThatCannotWriteReportsTheFailure) {
     ASSERT_EQ(chmod(Linux("Snaps/ro.snp").c_str(), 0444), 0);
     MakeDir("Snaps/dir.snp");
     MakeFile("Snaps/fixed.snp", "old");
-    const bool immutable =
-        RunTool({"/usr/bin/chattr", "+i", Linux("Snaps/fixed.snp")}).exit_code == 0;
+    const bool immutable = SetImmutable(Linux("Snaps/fixed.snp"), true);
     struct Case {
         std::string target;
         std::string error;
@@ -448,7 +446,7 @@ TEST_F(Imprint, ASnapshotCreateThatCannotWriteReportsTheFailure) {
                                c.target + " was not written.\r\n");
         EXPECT_EQ(run.err, "");
     }
-    if (immutable) RunTool({"/usr/bin/chattr", "-i", Linux("Snaps/fixed.snp")});
+    if (immutable) SetImmutable(Linux("Snaps/fixed.snp"), false);
     EXPECT_EQ(ReadFile("Snaps/ro.snp"), "old");
     EXPECT_EQ(ReadFile("Snaps/fixed.snp"), "old");
     EXPECT_EQ(SortedNames(Linux("Snaps")),

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "rtl/sysutils.h"
+#include "support/file_bytes.h"
 #include "worker_fixture.h"
 
 namespace workertest {
@@ -26,19 +27,6 @@ constexpr BYTE kInheritAll = 3;
 const char* const kNoName = "S-1-5-21-7-7-7-4242";  // a SID no account has
 
 const std::string kHeader = "Snapshot    : snap.snp\n\rFile Entries: ";
-
-// Sets or clears the immutable flag, which stops every change of the file, its attributes
-// included, even for root; false where the flag cannot be set here.
-bool SetImmutable(const std::string& linux_path, bool on) {
-    const int fd = open(linux_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return done;
-}
 
 class TreeSafety : public WorkerMachine {
   protected:

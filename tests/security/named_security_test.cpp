@@ -12,6 +12,7 @@
 
 #include "machine/accounts.h"
 #include "nt_vectors.h"
+#include "support/file_bytes.h"
 #include "support/temp_machine.h"
 
 using namespace sectest;
@@ -376,7 +377,8 @@ TEST_F(NamedSecurity, EverySpellingReachesTheObjectTheResolutionPicks) {
     ASSERT_EQ(symlink("missing.txt", Linux("dangling.txt").c_str()), 0);
     const std::pair<const char*, DWORD> own[] = {
         {"Data", 1}, {"Data\\Report.TXT", 2}, {"Data\\report.txt", 3}, {"plain.txt", 4}};
-    for (const auto& [name, mask] : own) ASSERT_EQ(SetDacl(Nt(name), {{0, 0, mask, kEveryone}}), 0u);
+    for (const auto& [name, mask] : own)
+        ASSERT_EQ(SetDacl(Nt(name), {{0, 0, mask, kEveryone}}), 0u);
 
     struct Case {
         const char* path;
@@ -384,8 +386,8 @@ TEST_F(NamedSecurity, EverySpellingReachesTheObjectTheResolutionPicks) {
         DWORD mask;  // of the object reached
     } cases[] = {
         {"T:\\Data\\Report.TXT", ERROR_SUCCESS, 2},
-        {"T:\\Data\\report.txt", ERROR_SUCCESS, 3},   // the exact name wins over its twin
-        {"T:\\data\\REPORT.txt", ERROR_SUCCESS, 2},   // else the first twin in listing order
+        {"T:\\Data\\report.txt", ERROR_SUCCESS, 3},  // the exact name wins over its twin
+        {"T:\\data\\REPORT.txt", ERROR_SUCCESS, 2},  // else the first twin in listing order
         {"T:/DATA/Report.TXT", ERROR_SUCCESS, 2},
         {"T:\\Data\\..\\plain.txt", ERROR_SUCCESS, 4},
         {"T:\\link.txt", ERROR_SUCCESS, 4},
@@ -618,23 +620,6 @@ TEST_F(NamedSecurity, PrintersKeepTheirDescriptorInTheDirectory) {
                                     nullptr, reinterpret_cast<PACL>(acl.data()), nullptr),
               ERROR_INVALID_PRINTER_NAME);
 }
-
-namespace {
-
-// Sets or clears the immutable flag, which stops every change of the file, its attributes
-// included, even for root; false where the flag cannot be set here.
-bool SetImmutable(const std::string& linux_path, bool on) {
-    const int fd = open(linux_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return done;
-}
-
-}  // namespace
 
 // A write of the very descriptor an object already stores leaves the object alone, spelled as on
 // disk or not, so it succeeds even where nothing may be changed; an object that stores none is

@@ -28,11 +28,12 @@ inline std::string Tool(const std::string& name) {
 }
 
 // A program left running while the test acts on it (sends it a signal, stops it): started like
-// RunTool with an empty, closed standard input; its output is collected as it comes. Destruction
-// kills and reaps a child still running.
+// RunTool, its standard input holding `input` and then closed; its output is collected as it
+// comes. Destruction kills and reaps a child still running.
 class RunningTool {
   public:
-    explicit RunningTool(const std::vector<std::string>& argv, const std::string& cwd = "");
+    explicit RunningTool(const std::vector<std::string>& argv, const std::string& cwd = "",
+                         const std::string& input = "");
     ~RunningTool();
     RunningTool(const RunningTool&) = delete;
     RunningTool& operator=(const RunningTool&) = delete;

@@ -17,10 +17,9 @@
 namespace workertest {
 namespace {
 
-// Collects the console reports (called on the worker while the test's thread waits).
-class Collect final : public TSnapReporter {
+// Records what a pass reports (called on the worker while the test's thread waits).
+class Recorder : public TSnapReporter {
   public:
-    bool Console() const override { return true; }
     void ShowCreateStart() override {}
     void ShowProcessStart(std::uint8_t, std::int32_t) override {}
     void UpdateProgress(const std::string& item, std::int32_t processed, std::int32_t) override {
@@ -37,22 +36,17 @@ class Collect final : public TSnapReporter {
     bool invalid = false;
 };
 
+// A console's reporter.
+class Collect final : public Recorder {
+  public:
+    bool Console() const override { return true; }
+};
+
 // A window's reporter: RunModal serves the worker's synchronised calls as the progress window's
 // loop does, and Cancel is its Cancel button.
-class Windowed final : public TSnapReporter {
+class Windowed final : public Recorder {
   public:
     bool Console() const override { return false; }
-    void ShowCreateStart() override {}
-    void ShowProcessStart(std::uint8_t, std::int32_t) override {}
-    void UpdateProgress(const std::string& item, std::int32_t processed, std::int32_t) override {
-        progress.push_back(item);
-        if (on_progress) on_progress(processed);
-    }
-    void ShowFailedItem(const std::string& text) override { failed.push_back(text); }
-    void ShowInvalidFormat() override {}
-    void ShowSummary(const std::string& first, const std::string& second) override {
-        summary = {first, second};
-    }
     void RunModal(const std::function<void()>& cancel) override {
         cancel_ = cancel;
         while (summary.empty()) {
@@ -60,8 +54,6 @@ class Windowed final : public TSnapReporter {
         }
     }
     void Cancel() { cancel_(); }
-    std::vector<std::string> progress, failed, summary;
-    std::function<void(int)> on_progress;
 
   private:
     std::function<void()> cancel_;
