@@ -32,20 +32,29 @@ bool IsPlaceholder(const std::string& account) {
     return true;
 }
 
-// The SID of an account that the control can give entries to: it exists and is no domain, no
-// deleted account and nothing the directory cannot name. Empty for any other.
-std::vector<BYTE> ResolveAccount(const std::string& account) {
+// The SID an account name resolves to, whatever kind of account it is (given in *use); empty
+// when it resolves to none.
+std::vector<BYTE> SidOfName(const std::string& account, SID_NAME_USE* use = nullptr) {
     BYTE sid[SECURITY_MAX_SID_SIZE];
     DWORD sid_size = sizeof sid;
     char domain[256];
     DWORD domain_size = sizeof domain;
-    SID_NAME_USE use = SidTypeUnknown;
-    if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sid_size, domain, &domain_size, &use))
+    SID_NAME_USE kind = SidTypeUnknown;
+    if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sid_size, domain, &domain_size, &kind))
         return {};
+    if (use != nullptr) *use = kind;
+    return std::vector<BYTE>(sid, sid + GetLengthSid(sid));
+}
+
+// The SID of an account that the control can give entries to: it exists and is no domain, no
+// deleted account and nothing the directory cannot name. Empty for any other.
+std::vector<BYTE> ResolveAccount(const std::string& account) {
+    SID_NAME_USE use = SidTypeUnknown;
+    std::vector<BYTE> sid = SidOfName(account, &use);
     if (use == SidTypeDomain || use == SidTypeDeletedAccount || use == SidTypeInvalid ||
         use == SidTypeUnknown)
         return {};
-    return std::vector<BYTE>(sid, sid + GetLengthSid(sid));
+    return sid;
 }
 
 // The bytes of a list as stored: its header gives its size.
@@ -73,18 +82,6 @@ bool AclNamesSid(PACL acl, const std::vector<BYTE>& sid) {
 
 bool SameAccountName(const std::string& a, const std::string& b) {
     return UpperCase(a) == UpperCase(b);
-}
-
-// The SID an account name resolves to, whatever kind of account it is; empty when none.
-std::vector<BYTE> SidOfName(const std::string& account) {
-    BYTE sid[SECURITY_MAX_SID_SIZE];
-    DWORD sid_size = sizeof sid;
-    char domain[256];
-    DWORD domain_size = sizeof domain;
-    SID_NAME_USE use = SidTypeUnknown;
-    if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sid_size, domain, &domain_size, &use))
-        return {};
-    return std::vector<BYTE>(sid, sid + GetLengthSid(sid));
 }
 
 // Whether every ACE of `stored` is an allow or deny ACE of one of `sids`, in a list of the revision
@@ -554,15 +551,9 @@ bool TSnapThread::StoresAnyAccount(bool IsDir, const TStringList& Lines) {
         std::string account;
         TRightsCode code = 0;
         if (!ParseAccountLine(Lines.Strings(i), IsDir, account, code)) return true;
-        BYTE sid[SECURITY_MAX_SID_SIZE];
-        DWORD sid_size = sizeof sid;
-        char domain[256];
-        DWORD domain_size = sizeof domain;
-        SID_NAME_USE use = SidTypeUnknown;
-        if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sid_size, domain, &domain_size,
-                                &use))
-            continue;  // no such account: it holds no entry here
-        if (AclNamesSid(stored.dacl, std::vector<BYTE>(sid, sid + GetLengthSid(sid)))) return true;
+        const std::vector<BYTE> sid = SidOfName(account);
+        if (sid.empty()) continue;  // no such account: it holds no entry here
+        if (AclNamesSid(stored.dacl, sid)) return true;
     }
     return false;
 }

@@ -9,6 +9,21 @@ using namespace acltest;
 
 namespace {
 
+// The owner and group an object reads with, as SID texts.
+std::pair<std::string, std::string> OwnerAndGroup(const std::string& ntPath) {
+    PSID owner = nullptr, group = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    EXPECT_EQ(GetNamedSecurityInfoA(ntPath.c_str(), SE_FILE_OBJECT,
+                                    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, &owner,
+                                    &group, nullptr, nullptr, &sd),
+              0u);
+    if (sd == nullptr) return {};
+    std::pair<std::string, std::string> parts{testsupport::SidText(owner),
+                                              testsupport::SidText(group)};
+    LocalFree(sd);
+    return parts;
+}
+
 class AclWriteParts : public AclControlTest {
   public:  // named by the table of writes
     void AddAlice() { AddItem(pc_ + "\\alice", 0x000F000F); }
@@ -78,15 +93,7 @@ TEST_F(AclWriteParts, AChangeKeepsWhatTheDescriptorHoldsBesideTheList) {
                 ASSERT_EQ(
                     ::setxattr(Linux(name).c_str(), "user.ntsd", bytes.data(), bytes.size(), 0), 0);
             }
-            PSID ownerBefore = nullptr, groupBefore = nullptr;
-            PSECURITY_DESCRIPTOR before = nullptr;
-            ASSERT_EQ(GetNamedSecurityInfoA(file.c_str(), SE_FILE_OBJECT,
-                                            OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
-                                            &ownerBefore, &groupBefore, nullptr, nullptr, &before),
-                      0u);
-            std::string owner = testsupport::SidText(ownerBefore);
-            const std::string group = testsupport::SidText(groupBefore);
-            LocalFree(before);
+            auto [owner, group] = OwnerAndGroup(file);
             const WORD controlBefore =
                 c.stored == Stored::none ? 0 : control(StoredDescriptor(Linux(name)));
 
@@ -102,15 +109,7 @@ TEST_F(AclWriteParts, AChangeKeepsWhatTheDescriptorHoldsBesideTheList) {
             }
             (this->*w.write)();
 
-            PSID ownerAfter = nullptr, groupAfter = nullptr;
-            PSECURITY_DESCRIPTOR after = nullptr;
-            ASSERT_EQ(GetNamedSecurityInfoA(file.c_str(), SE_FILE_OBJECT,
-                                            OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
-                                            &ownerAfter, &groupAfter, nullptr, nullptr, &after),
-                      0u);
-            EXPECT_EQ(testsupport::SidText(ownerAfter), owner);
-            EXPECT_EQ(testsupport::SidText(groupAfter), group);
-            LocalFree(after);
+            EXPECT_EQ(OwnerAndGroup(file), std::make_pair(owner, group));
             const WORD kept = static_cast<WORD>(~(SE_DACL_PRESENT | SE_SELF_RELATIVE));
             EXPECT_EQ(control(StoredDescriptor(Linux(name))) & kept, controlBefore & kept);
         }
