@@ -6,7 +6,6 @@
 // loop device (skipped with a message where nothing can be mounted).
 //
 //   snapshot_bench [files] [files-per-directory] [accounts-per-item]
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +88,19 @@ class Quiet final : public TSnapReporter {
     std::string summary;
 };
 
+// The process's peak resident memory (VmHWM), which ResetPeak sets back to what is resident now,
+// so that what the set-up held does not count as the passes'.
+long PeakKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 double Median(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
@@ -115,11 +127,16 @@ int MeasureOn(const std::string& label, const std::string& folder_or_empty,
         machine::MapDrive('B', folder);
     }
     const std::string snaps = machine.MapDrive('S');
-    const benchtree::GeneratedTree tree = benchtree::GenerateTree('B', folder, shape);
-    const int items = 1 + static_cast<int>(tree.files.size() + tree.directories.size());
+    std::size_t files = 0, directories = 0;
+    {
+        // Only the counts are kept: the generator's lists of paths are no memory of the passes.
+        const benchtree::GeneratedTree tree = benchtree::GenerateTree('B', folder, shape);
+        files = tree.files.size();
+        directories = tree.directories.size();
+    }
+    const int items = 1 + static_cast<int>(files + directories);
     std::printf("\n%s: %zu files, %zu directories, %d accounts each, %d items with the root\n",
-                label.c_str(), tree.files.size(), tree.directories.size(), shape.accounts_per_item,
-                items);
+                label.c_str(), files, directories, shape.accounts_per_item, items);
 
     benchtree::RegisterModule(ACL_MODULE);
     CoInitialize(nullptr);
@@ -160,12 +177,12 @@ int MeasureOn(const std::string& label, const std::string& folder_or_empty,
             const double s = Seconds([&] { run(row.pass, mode, snap); });
             row.counts = tap::Close();
             row.ours.push_back(s);
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            pass_peak_kb = std::max(pass_peak_kb, usage.ru_maxrss);
+            pass_peak_kb = std::max(pass_peak_kb, PeakKb());
         };
         // The generator lays ACEs out in its own way; one change and back leaves every item as
-        // the control writes it, the state each round starts from and returns to.
+        // the control writes it, the state each round starts from and returns to. The peak of
+        // the process's memory is counted from here on.
+        ResetPeak();
         run("the first create", 0, "S:\\tree.snp");
         WriteChanged(snaps + "/tree.snp", snaps + "/changed.snp");
         run("the first add", 2, "S:\\changed.snp");
