@@ -6,6 +6,7 @@
 // loop device (skipped with a message where nothing can be mounted).
 //
 //   snapshot_bench [files] [files-per-directory] [accounts-per-item]
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,7 +100,11 @@ long PeakKb() {
     return 0;
 }
 
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// What the set-up freed goes back to the system first (the C library keeps freed heap).
+void ResetPeak() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 double Median(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
