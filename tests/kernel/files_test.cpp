@@ -137,7 +137,10 @@ TEST_F(FindTest, EveryLinkIsListedWhenAskedFor) {
         {"link_to_file", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT},
         {"link_to_nothing", FILE_ATTRIBUTE_REPARSE_POINT},
     };
-    for (const auto& [name, attributes] : links) {
+    for (const auto& link : links) {
+        // Plain variables: clang 14 cannot capture a structured binding in a lambda.
+        const char* const name = link.first;
+        const DWORD attributes = link.second;
         SCOPED_TRACE(name);
         const auto it = std::find_if(listed.begin(), listed.end(),
                                      [&](const Listed& l) { return l.name == name; });

@@ -1,4 +1,4 @@
-// The reference descriptors produced on Windows (shared/vectors/nt-descriptors.json): the bytes
+// The reference descriptors produced on Windows (tests/data/nt-descriptors.json): the bytes
 // and the decoded view beside them.
 #pragma once
 
@@ -29,7 +29,7 @@ inline Bytes FromHex(const std::string& hex) {
 
 inline std::vector<NtVector> LoadNtVectors() {
     jsonlite::Value root =
-        jsonlite::ParseFile(BRACKWELL_SOURCE_DIR "/../shared/vectors/nt-descriptors.json");
+        jsonlite::ParseFile(BRACKWELL_SOURCE_DIR "/tests/data/nt-descriptors.json");
     std::vector<NtVector> out;
     for (const jsonlite::Value& d : root["descriptors"].items) {
         NtVector v;

@@ -123,7 +123,7 @@ class TfrmAppWarden final : public TForm {
 
     // Life cycle.
     void FormCreate() override;
-    void FormDestroy();
+    void FormDestroy() override;
     void ClearStatus();
     void DeleteNodeAccount(QObject* Sender);
 
