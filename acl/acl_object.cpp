@@ -59,21 +59,54 @@ void CheckVolume(const std::string& path) {
 struct SecurityRead {
     LocalPtr descriptor;
     PACL dacl = nullptr;  // inside descriptor; null when the object has no list
+    // With the owner and group asked for (a change of a file or directory): inside descriptor.
+    PSID owner = nullptr;
+    PSID group = nullptr;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
 };
 
-DWORD ReadDacl(const std::string& object, SE_OBJECT_TYPE type, SecurityRead& out) {
-    PACL dacl = nullptr;
+// The object's list; for a change of a file or directory, its owner, group and control as well,
+// which the write of the changed list hands back (WriteDacl).
+DWORD ReadDacl(const std::string& object, SE_OBJECT_TYPE type, SecurityRead& out,
+               bool forChange = false) {
+    const bool whole = forChange && type == SE_FILE_OBJECT;
+    const SECURITY_INFORMATION parts =
+        DACL_SECURITY_INFORMATION |
+        (whole ? OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION : 0);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD err = GetNamedSecurityInfoA(object.c_str(), type, DACL_SECURITY_INFORMATION,
-                                            nullptr, nullptr, &dacl, nullptr, &descriptor);
+    const DWORD err =
+        GetNamedSecurityInfoA(object.c_str(), type, parts, whole ? &out.owner : nullptr,
+                              whole ? &out.group : nullptr, &out.dacl, nullptr, &descriptor);
     if (err != ERROR_SUCCESS) return err;
     out.descriptor.reset(descriptor);
-    out.dacl = dacl;
+    DWORD revision = 0;
+    if (whole && !GetSecurityDescriptorControl(descriptor, &out.control, &revision))
+        out.owner = out.group = nullptr;
     return ERROR_SUCCESS;
 }
 
-DWORD WriteDacl(const std::string& object, SE_OBJECT_TYPE type, PACL dacl) {
+// Stores dacl as the object's list. After a read for a change (`from`) whose descriptor holds
+// nothing but owner, group and a list (protected or not), the write gives all of them: it then
+// replaces the descriptor in one call without reading it again, and keeps exactly what a write of
+// the list alone would keep. Anything else is a write of the list alone, and so is a list that
+// is byte for byte the one read: the platform alone can tell whether that object holds it as its
+// own descriptor (and nothing needs writing) or inherits it (and is to be given it).
+DWORD WriteDacl(const std::string& object, SE_OBJECT_TYPE type, PACL dacl,
+                const SecurityRead* from = nullptr) {
+    constexpr SECURITY_DESCRIPTOR_CONTROL kPlain =
+        SE_SELF_RELATIVE | SE_DACL_PRESENT | SE_DACL_PROTECTED;
     std::string name = object;  // the call takes a writable string
+    const bool unchanged = from && from->dacl && dacl && from->dacl->AclSize == dacl->AclSize &&
+                           std::memcmp(from->dacl, dacl, dacl->AclSize) == 0;
+    if (from && from->owner && from->group && (from->control & ~kPlain) == 0 && !unchanged) {
+        const SECURITY_INFORMATION protection = (from->control & SE_DACL_PROTECTED)
+                                                    ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION;
+        return SetNamedSecurityInfoA(name.data(), type,
+                                     OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
+                                         DACL_SECURITY_INFORMATION | protection,
+                                     from->owner, from->group, dacl, nullptr);
+    }
     return SetNamedSecurityInfoA(name.data(), type, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                  dacl, nullptr);
 }
@@ -114,9 +147,8 @@ std::vector<BYTE> EveryoneSid() {
 // the object's list, or, where it has none, the full control for everyone that no list means,
 // kept for everyone else.
 DWORD ReadAcesToChange(const std::string& object, SE_OBJECT_TYPE type, DaclObject kind,
-                       AceList& aces, BYTE& revision) {
-    SecurityRead read;
-    const DWORD err = ReadDacl(object, type, read);
+                       AceList& aces, BYTE& revision, SecurityRead& read) {
+    const DWORD err = ReadDacl(object, type, read, true);
     if (err != ERROR_SUCCESS) return err;
     if (!read.dacl) {
         aces = DaclEveryoneFullControl(kind, EveryoneSid());
@@ -127,12 +159,31 @@ DWORD ReadAcesToChange(const std::string& object, SE_OBJECT_TYPE type, DaclObjec
     return ReadAces(read.dacl, aces);
 }
 
-// Lays the changed ACEs out as a list (left in `acl`) and stores it as the object's DACL.
+// Lays the changed ACEs out as a list (left in `acl`) and stores it as the object's DACL, with
+// the parts of the read the change started from (WriteDacl).
 DWORD WriteAces(const std::string& object, SE_OBJECT_TYPE type, const AceList& aces, BYTE revision,
-                LocalAcl& acl) {
+                LocalAcl& acl, const SecurityRead& from) {
     const DWORD err = BuildAcl(aces, revision, acl);
     if (err != ERROR_SUCCESS) return err;
-    return WriteDacl(object, type, acl.get());
+    return WriteDacl(object, type, acl.get(), &from);
+}
+
+// One grant to an account on an object: the account resolved, the list read (`kind` says what no
+// list means), changed by `edit` with the account's SID, and written in one call; the written
+// list is left in `acl`.
+template <typename Edit>
+DWORD GrantAces(const std::string& object, SE_OBJECT_TYPE type, DaclObject kind,
+                const std::string& name, LocalAcl& acl, Edit&& edit) {
+    std::vector<BYTE> sid;
+    DWORD err = ResolveAccount(name, Resolve::ToGrant, sid);
+    if (err != ERROR_SUCCESS) return err;
+    AceList aces;
+    BYTE revision = ACL_REVISION;
+    SecurityRead read;
+    err = ReadAcesToChange(object, type, kind, aces, revision, read);
+    if (err != ERROR_SUCCESS) return err;
+    edit(aces, sid);
+    return WriteAces(object, type, aces, revision, acl, read);
 }
 
 // The ACEs of a list with their account names, for the decodes. An ACE that cannot be fetched, or
@@ -212,13 +263,7 @@ LONG AclObject::SetPathName(const std::string& pathName, BOOL isDir) {
     m_bPrinter = FALSE;
     m_entries.RemoveAll();
 
-    SecurityRead read;
-    const DWORD err = ReadDacl(path, SE_FILE_OBJECT, read);
-    if (err != ERROR_SUCCESS)
-        throw AclError(
-            kAclErrReadPath,
-            WithNumber("Failed to Set Path (Failed to Read Security Info) Error = ", err));
-    if (read.dacl) DecodeLoaded(read.dacl);
+    LoadList(path, SE_FILE_OBJECT);
     return 0;
 }
 
@@ -228,14 +273,25 @@ LONG AclObject::SetPrinterName(const std::string& name) {
     m_entries.RemoveAll();
     m_bPrinter = TRUE;
 
-    SecurityRead read;
-    const DWORD err = ReadDacl(printer, SE_PRINTER, read);
-    if (err != ERROR_SUCCESS)
-        throw AclError(
-            kAclErrReadPrinter,
-            WithNumber("Failed to Set Printer (Failed to Read Security Info) Error = ", err));
-    if (read.dacl) DecodeLoaded(read.dacl);
+    LoadList(printer, SE_PRINTER);
     return 0;
+}
+
+// The read of a load and the decode of the list it finds; a read that fails is the load's read
+// error, by the kind of object loaded.
+void AclObject::LoadList(const std::string& object, SE_OBJECT_TYPE type) {
+    SecurityRead read;
+    const DWORD err = ReadDacl(object, type, read);
+    if (err != ERROR_SUCCESS) {
+        if (type == SE_PRINTER)
+            throw AclError(
+                kAclErrReadPrinter,
+                WithNumber("Failed to Set Printer (Failed to Read Security Info) Error = ", err));
+        throw AclError(
+            kAclErrReadPath,
+            WithNumber("Failed to Set Path (Failed to Read Security Info) Error = ", err));
+    }
+    if (read.dacl) DecodeLoaded(read.dacl);
 }
 
 void AclObject::DecodePathAcl(PACL dacl) {
@@ -278,24 +334,27 @@ void AclObject::Reload() {
 // replaced the whole stored descriptor with exactly these bytes in one call a moment ago, so a
 // read of them could differ only by a change someone else made in that moment; nothing orders
 // such a change against our load, and a load a moment earlier would not have seen it either.
-// Everything else is as a load by path: the volume check, the emptied list, the decode and its
-// errors.
+// The volume was checked by the load the write changed, and the write itself has just shown that
+// it keeps descriptors. Everything else is as a load by path: the emptied list, the decode and
+// its errors.
 void AclObject::ReloadWritten() {
     LocalAcl written;
     written.reset(m_written.release());
-    CheckVolume(m_strPath);
     m_entries.RemoveAll();
     DecodeLoaded(written.get());
 }
 
-SHORT AclObject::AddItem(const std::string& name, LONG rights) {
-    DWORD result;
+// An account's rights on the loaded object, by its kind; 8 when memory ran out anywhere in it.
+DWORD AclObject::SetAccountRights(const std::string& name, DWORD code) {
     try {
-        result = m_bPrinter ? SetAccountPrinterRights(name, static_cast<DWORD>(rights))
-                            : SetAccountPathRights(name, static_cast<DWORD>(rights));
+        return m_bPrinter ? SetAccountPrinterRights(name, code) : SetAccountPathRights(name, code);
     } catch (const std::bad_alloc&) {
-        result = ERROR_NOT_ENOUGH_MEMORY;
+        return ERROR_NOT_ENOUGH_MEMORY;
     }
+}
+
+SHORT AclObject::AddItem(const std::string& name, LONG rights) {
+    const DWORD result = SetAccountRights(name, static_cast<DWORD>(rights));
     if (result == ERROR_NOT_ENOUGH_MEMORY)
         throw AclError(kAclErrOutOfMemory, "Failed to AddItem - Out of Memory");
     if (result != ERROR_SUCCESS) throw AclError(kAclErrAdd, "Failed to Account Permission.");
@@ -307,11 +366,9 @@ void AclObject::SetRights(SHORT index, LONG value) {
     CheckIndex(index);
     DWORD result;
     try {
-        const std::string name = m_entries.GetAt(index).name;
-        result = m_bPrinter ? SetAccountPrinterRights(name, static_cast<DWORD>(value))
-                            : SetAccountPathRights(name, static_cast<DWORD>(value));
+        result = SetAccountRights(m_entries.GetAt(index).name, static_cast<DWORD>(value));
     } catch (const std::bad_alloc&) {
-        result = ERROR_NOT_ENOUGH_MEMORY;
+        result = ERROR_NOT_ENOUGH_MEMORY;  // the copy of the name
     }
     if (result == ERROR_NOT_ENOUGH_MEMORY)
         throw AclError(kAclErrOutOfMemory, "Failed to SetRights - Out of Memory");
@@ -333,21 +390,15 @@ DWORD AclObject::SetAccountPathRights(const std::string& name, TRightsCode right
     FileAce fileAce{};
     m_written.reset(nullptr);
     try {
-        std::vector<BYTE> sid;
-        DWORD err = ResolveAccount(name, Resolve::ToGrant, sid);
-        if (err != ERROR_SUCCESS) return err;
-        AceList aces;
-        BYTE revision = ACL_REVISION;
-        err = ReadAcesToChange(m_strPath, SE_FILE_OBJECT,
-                               m_bIsDir ? DaclObject::Directory : DaclObject::File, aces, revision);
-        if (err != ERROR_SUCCESS) return err;
-        if (m_bIsDir)
-            DaclSetDirectoryRights(aces, sid, rights);
-        else
-            fileAce = DaclSetFileRights(aces, sid, rights);
-
         LocalAcl acl;
-        err = WriteAces(m_strPath, SE_FILE_OBJECT, aces, revision, acl);
+        const DWORD err = GrantAces(m_strPath, SE_FILE_OBJECT,
+                                    m_bIsDir ? DaclObject::Directory : DaclObject::File, name, acl,
+                                    [&](AceList& aces, const std::vector<BYTE>& sid) {
+                                        if (m_bIsDir)
+                                            DaclSetDirectoryRights(aces, sid, rights);
+                                        else
+                                            fileAce = DaclSetFileRights(aces, sid, rights);
+                                    });
         if (err != ERROR_SUCCESS) return err;
         m_written.reset(acl.release());
     } catch (const std::bad_alloc&) {
@@ -377,17 +428,11 @@ DWORD AclObject::SetAccountPrinterRights(const std::string& name, DWORD code) {
     const auto level = PrinterLevelAces(code);
     if (!level) return ERROR_INVALID_PARAMETER;
     try {
-        std::vector<BYTE> sid;
-        DWORD err = ResolveAccount(name, Resolve::ToGrant, sid);
-        if (err != ERROR_SUCCESS) return err;
-        AceList aces;
-        BYTE revision = ACL_REVISION;
-        err = ReadAcesToChange(m_strPrinter, SE_PRINTER, DaclObject::Printer, aces, revision);
-        if (err != ERROR_SUCCESS) return err;
-        DaclSetPrinterRights(aces, sid, code);
-
         LocalAcl acl;
-        err = WriteAces(m_strPrinter, SE_PRINTER, aces, revision, acl);
+        const DWORD err = GrantAces(m_strPrinter, SE_PRINTER, DaclObject::Printer, name, acl,
+                                    [&](AceList& aces, const std::vector<BYTE>& sid) {
+                                        DaclSetPrinterRights(aces, sid, code);
+                                    });
         if (err != ERROR_SUCCESS) return err;
     } catch (const std::bad_alloc&) {
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -405,7 +450,7 @@ DWORD AclObject::RemoveAccountAces(const std::string& name) {
         DWORD err = ResolveAccount(name, Resolve::ToRemove, sid);
         if (err != ERROR_SUCCESS) return err;
         SecurityRead read;
-        err = ReadDacl(object, type, read);
+        err = ReadDacl(object, type, read, true);
         if (err != ERROR_SUCCESS) return err;
         // No list: everyone has full control, and there is no entry to take away.
         if (!read.dacl) return ERROR_SUCCESS;
@@ -421,7 +466,7 @@ DWORD AclObject::RemoveAccountAces(const std::string& name) {
         DaclRemoveAccount(aces, sid);
 
         LocalAcl acl;
-        err = WriteAces(object, type, aces, read.dacl->AclRevision, acl);
+        err = WriteAces(object, type, aces, read.dacl->AclRevision, acl, read);
         if (err == ERROR_SUCCESS && !m_bPrinter) m_written.reset(acl.release());
         return err;
     } catch (const std::bad_alloc&) {

@@ -33,6 +33,7 @@ class AclObject {
 
     // The workers behind them; each returns 0 or a Win32 error (8 when memory runs out, 1 after
     // the message of a list whose size cannot be read).
+    DWORD SetAccountRights(const std::string& name, DWORD code);
     DWORD SetAccountPathRights(const std::string& name, TRightsCode rights);
     DWORD SetAccountPrinterRights(const std::string& name, DWORD code);
     DWORD RemoveAccountAces(const std::string& name);
@@ -47,6 +48,7 @@ class AclObject {
 
   private:
     void CheckIndex(SHORT index) const;
+    void LoadList(const std::string& object, SE_OBJECT_TYPE type);
     void DecodeLoaded(PACL dacl);
     void Reload();
     void ReloadWritten();

@@ -1,5 +1,6 @@
 // The apply pass of the snapshot worker: reading the snapshot item by item and changing each
 // item's entries in the replace, add or delete mode.
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -31,20 +32,29 @@ bool IsPlaceholder(const std::string& account) {
     return true;
 }
 
-// The SID of an account that the control can give entries to: it exists and is no domain, no
-// deleted account and nothing the directory cannot name. Empty for any other.
-std::vector<BYTE> ResolveAccount(const std::string& account) {
+// The SID an account name resolves to, whatever kind of account it is (given in *use); empty
+// when it resolves to none.
+std::vector<BYTE> SidOfName(const std::string& account, SID_NAME_USE* use = nullptr) {
     BYTE sid[SECURITY_MAX_SID_SIZE];
     DWORD sid_size = sizeof sid;
     char domain[256];
     DWORD domain_size = sizeof domain;
-    SID_NAME_USE use = SidTypeUnknown;
-    if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sid_size, domain, &domain_size, &use))
+    SID_NAME_USE kind = SidTypeUnknown;
+    if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sid_size, domain, &domain_size, &kind))
         return {};
+    if (use != nullptr) *use = kind;
+    return std::vector<BYTE>(sid, sid + GetLengthSid(sid));
+}
+
+// The SID of an account that the control can give entries to: it exists and is no domain, no
+// deleted account and nothing the directory cannot name. Empty for any other.
+std::vector<BYTE> ResolveAccount(const std::string& account) {
+    SID_NAME_USE use = SidTypeUnknown;
+    std::vector<BYTE> sid = SidOfName(account, &use);
     if (use == SidTypeDomain || use == SidTypeDeletedAccount || use == SidTypeInvalid ||
         use == SidTypeUnknown)
         return {};
-    return std::vector<BYTE>(sid, sid + GetLengthSid(sid));
+    return sid;
 }
 
 // The bytes of a list as stored: its header gives its size.
@@ -60,8 +70,7 @@ bool AclNamesSid(PACL acl, const std::vector<BYTE>& sid) {
         LPVOID ace = nullptr;
         if (!GetAce(acl, i, &ace)) return false;
         const auto* header = static_cast<const ACE_HEADER*>(ace);
-        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE &&
-            header->AceType != ACCESS_DENIED_ACE_TYPE)
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_DENIED_ACE_TYPE)
             continue;
         const auto* body = static_cast<const BYTE*>(ace) + sizeof(ACE_HEADER) + sizeof(DWORD);
         if (header->AceSize >= sizeof(ACE_HEADER) + sizeof(DWORD) + sid.size() &&
@@ -73,6 +82,24 @@ bool AclNamesSid(PACL acl, const std::vector<BYTE>& sid) {
 
 bool SameAccountName(const std::string& a, const std::string& b) {
     return UpperCase(a) == UpperCase(b);
+}
+
+// Whether every ACE of `stored` is an allow or deny ACE of one of `sids`, in a list of the revision
+// the control gives an emptied list.
+bool EveryAceIsOf(PACL stored, const std::vector<std::vector<BYTE>>& sids) {
+    if (stored == nullptr || stored->AclRevision != ACL_REVISION) return false;
+    for (DWORD i = 0; i < stored->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(stored, i, &ace)) return false;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_DENIED_ACE_TYPE)
+            return false;
+        const BYTE* sid = static_cast<const BYTE*>(ace) + 8;
+        if (header->AceSize < 16 || 8u + 8u + 4u * sid[1] != header->AceSize) return false;
+        const std::vector<BYTE> bytes(sid, sid + 8 + 4 * sid[1]);
+        if (std::find(sids.begin(), sids.end(), bytes) == sids.end()) return false;
+    }
+    return true;
 }
 
 // Paths and names cross to the control only when they convert exactly: U+FFFD in place of an
@@ -207,7 +234,8 @@ void TSnapThread::ApplyItem(const std::string& Path, bool IsDir, const TStringLi
     // them. An item that is not there has nothing to apply to.
     const DWORD attributes = GetFileAttributesA(Path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
-        ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != IsDir || ReachedThroughLink(Path)) {
+        ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != IsDir ||
+        ReachedThroughLink(Path, attributes)) {
         ReportError(Path);
         return;
     }
@@ -256,16 +284,19 @@ void TSnapThread::ApplyItem(const std::string& Path, bool IsDir, const TStringLi
     }
 }
 
-bool TSnapThread::ReachedThroughLink(const std::string& Path) const {
-    // The start directory itself may be a link: only the names below it count.
+bool TSnapThread::ReachedThroughLink(const std::string& Path, DWORD Attributes) const {
+    // The start directory itself may be a link: only the names below it count. The item's own
+    // attributes were read by the caller a moment ago; its folders are looked at here.
     if (Path.size() <= BasePath.size() + 1) return false;
-    for (std::size_t end = Path.find('\\', BasePath.size() + 1);; end = Path.find('\\', end + 1)) {
+    if ((Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+    for (std::size_t end = Path.find('\\', BasePath.size() + 1); end != std::string::npos;
+         end = Path.find('\\', end + 1)) {
         const DWORD attributes = GetFileAttributesA(Path.substr(0, end).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
             return true;
-        if (end == std::string::npos) return false;
     }
+    return false;
 }
 
 bool TSnapThread::ParseAccountLine(const std::string& Line, bool IsDir, std::string& Account,
@@ -337,6 +368,7 @@ bool TSnapThread::ReplaceAccounts(bool IsDir, const TStringList& Lines) {
     };
 
     try {
+        if (ReplaceInPlace(IsDir, Lines, saved.dacl)) return true;
         // Each removal must shorten the list; a control that kept failing to decode while
         // removing nothing would otherwise keep this loop going for ever.
         const int initial = AccessList->Count();
@@ -361,6 +393,76 @@ bool TSnapThread::ReplaceAccounts(bool IsDir, const TStringList& Lines) {
         }
     } catch (...) {
         return restore();
+    }
+    return true;
+}
+
+// The replace in one write per account where that ends exactly where emptying the list and adding
+// the snapshot's accounts in order ends: the entries of the accounts the snapshot does not name
+// are removed, and each of its accounts is written once, in its order (a change of the entry it
+// has, else an add). Every write drops all ACEs of its account and places the new ones as a write
+// to an emptied list would (denies in front, allows at the end), so the end is the same whenever
+// every ACE stored belongs to an account that is removed or written, and the list has the
+// revision an emptied one has. False where that is not so (with nothing changed, or after
+// removals whose reload could not list what is left); an error of the control is thrown.
+bool TSnapThread::ReplaceInPlace(bool IsDir, const TStringList& Lines, PACL Stored) {
+    if (partial_load_) return false;  // the listing does not show every account stored
+    struct Line {
+        std::string account;
+        TRightsCode code = 0;
+    };
+    std::vector<Line> lines(static_cast<std::size_t>(Lines.Count()));
+    std::vector<std::vector<BYTE>> sids;
+    for (int i = 0; i < Lines.Count(); ++i) {
+        Line& line = lines[static_cast<std::size_t>(i)];
+        if (!ParseAccountLine(Lines.Strings(i), IsDir, line.account, line.code)) return false;
+        const auto it = resolved_.find(UpperCase(line.account));
+        if (it == resolved_.end() || it->second.empty()) return false;
+        sids.push_back(it->second);
+    }
+    std::vector<std::string> removed;  // the entries of accounts the snapshot does not name
+    const int count = AccessList->Count();
+    for (int k = 0; k < count; ++k) {
+        const std::string name = FromControl(AccessList->GetNames(static_cast<std::int16_t>(k)));
+        const bool named = std::any_of(lines.begin(), lines.end(), [&](const Line& line) {
+            return SameAccountName(line.account, name);
+        });
+        if (named) continue;
+        removed.push_back(name);
+        sids.push_back(SidOfName(name));
+        if (sids.back().empty()) return false;
+    }
+    if (!EveryAceIsOf(Stored, sids)) return false;
+
+    // Indexes move with every removal and add; entries are found by name each time.
+    auto index_of = [&](const std::string& account) -> int {
+        const int entries = AccessList->Count();
+        for (int k = 0; k < entries; ++k) {
+            if (SameAccountName(FromControl(AccessList->GetNames(static_cast<std::int16_t>(k))),
+                                account))
+                return k;
+        }
+        return -1;
+    };
+    for (const std::string& name : removed) {
+        const int at = index_of(name);
+        if (at < 0) throw ESnapThreadError("The entry of " + name + " went during the replace.");
+        try {
+            AccessList->DeleteItem(static_cast<std::int16_t>(at));
+        } catch (const EOleSysError& e) {
+            // Removed, but what is left cannot all be listed: the long way takes it from here.
+            if (AclErrorNumber(e) == kDecodeFailed) return false;
+            throw;
+        }
+    }
+    for (const Line& line : lines) {
+        const int at = index_of(line.account);
+        if (at >= 0) {
+            AccessList->SetRights(static_cast<std::int16_t>(at),
+                                  static_cast<std::int32_t>(line.code));
+        } else {
+            AccessList->AddItem(ToControl(line.account), static_cast<std::int32_t>(line.code));
+        }
     }
     return true;
 }
@@ -443,22 +545,15 @@ bool TSnapThread::MergeAccounts(bool IsDir, const TStringList& Lines) {
 bool TSnapThread::StoresAnyAccount(bool IsDir, const TStringList& Lines) {
     SavedDacl stored;
     if (GetNamedSecurityInfoA(item_path_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, &stored.dacl, nullptr,
-                              &stored.sd) != ERROR_SUCCESS)
+                              nullptr, nullptr, &stored.dacl, nullptr, &stored.sd) != ERROR_SUCCESS)
         return true;
     for (int i = 0; i < Lines.Count(); ++i) {
         std::string account;
         TRightsCode code = 0;
         if (!ParseAccountLine(Lines.Strings(i), IsDir, account, code)) return true;
-        BYTE sid[SECURITY_MAX_SID_SIZE];
-        DWORD sid_size = sizeof sid;
-        char domain[256];
-        DWORD domain_size = sizeof domain;
-        SID_NAME_USE use = SidTypeUnknown;
-        if (!LookupAccountNameA(nullptr, account.c_str(), sid, &sid_size, domain, &domain_size,
-                                &use))
-            continue;  // no such account: it holds no entry here
-        if (AclNamesSid(stored.dacl, std::vector<BYTE>(sid, sid + GetLengthSid(sid)))) return true;
+        const std::vector<BYTE> sid = SidOfName(account);
+        if (sid.empty()) continue;  // no such account: it holds no entry here
+        if (AclNamesSid(stored.dacl, sid)) return true;
     }
     return false;
 }

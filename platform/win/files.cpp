@@ -346,12 +346,18 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI GetFileAttributesA(LPCSTR path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_FILE_ATTRIBUTES;
     }
+    // A path spelled as on disk that names no link is settled by one look at it; the resolution
+    // (and its errors) is for the others.
+    struct statx st;
+    const std::string direct = winplat::DirectLinuxPath(path);
+    if (!direct.empty() && StatAt(AT_FDCWD, direct.c_str(), false, st) == 0 &&
+        !S_ISLNK(st.stx_mode))
+        return AttributesOf(st, std::string_view(direct).substr(direct.find_last_of('/') + 1));
     const NtPathResolution r = ResolveNtPath(path);
     if (r.error != ERROR_SUCCESS) {
         SetLastError(r.error);
         return INVALID_FILE_ATTRIBUTES;
     }
-    struct statx st;
     if (StatAt(AT_FDCWD, r.linux_path.c_str(), false, st) != 0) {
         SetLastError(Win32ErrorFromErrno(errno));
         return INVALID_FILE_ATTRIBUTES;

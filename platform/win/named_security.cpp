@@ -87,10 +87,16 @@ DWORD read_attribute(const std::string& path, Stored& state, Bytes& bytes) {
     return Win32ErrorFromErrno(err);
 }
 
-DWORD write_attribute(const std::string& path, const Bytes& bytes) {
+// Stores `bytes` as the attribute of `path`. With `missing`, a path that names nothing (or goes
+// through something that is no directory) only sets it, for a caller that resolves and tries again.
+DWORD write_attribute(const std::string& path, const Bytes& bytes, bool* missing = nullptr) {
     if (setxattr(path.c_str(), kAttribute, bytes.data(), bytes.size(), 0) == 0)
         return ERROR_SUCCESS;
     int err = errno;
+    if (missing != nullptr && (err == ENOENT || err == ENOTDIR)) {
+        *missing = true;
+        return ERROR_FILE_NOT_FOUND;
+    }
     struct stat st {};
     if (err == EPERM && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
         !S_ISDIR(st.st_mode)) {
@@ -434,6 +440,35 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(LPSTR object_nam
     }
     constexpr SECURITY_INFORMATION kAllParts =
         OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    constexpr SECURITY_INFORMATION kProtection =
+        PROTECTED_DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION;
+
+    // A write of a file or directory that gives owner, group and DACL and says whether the DACL
+    // is protected gives every part the platform keeps: it replaces the stored descriptor whole,
+    // and nothing of it is read first. Its owner and group come from the read the caller has just
+    // made, so the write costs one setxattr.
+    if (object_type == SE_FILE_OBJECT && (security_info & kAllParts) == kAllParts &&
+        (security_info & kProtection) != 0) {
+        return guarded([&]() -> DWORD {
+            DescriptorValue sd;
+            sd.owner = sid_bytes(static_cast<const BYTE*>(owner));
+            sd.group = sid_bytes(static_cast<const BYTE*>(group));
+            sd.dacl_present = true;
+            if (dacl != nullptr) sd.dacl = Bytes(dacl_bytes, dacl_bytes + acl_size(dacl_bytes));
+            if (!(security_info & UNPROTECTED_DACL_SECURITY_INFORMATION)) sd.control = SE_DACL_PROTECTED;
+            const Bytes bytes = descriptor_serialize(sd);
+            // A path spelled as on disk is written at once; any other is resolved first.
+            const std::string direct = DirectLinuxPath(object_name);
+            bool missing = direct.empty();
+            if (!missing) {
+                const DWORD error = write_attribute(direct, bytes, &missing);
+                if (!missing) return error;
+            }
+            NtPathResolution where;
+            if (DWORD error = resolve(object_name, where)) return error;
+            return write_attribute(where.linux_path, bytes);
+        });
+    }
 
     return guarded([&]() -> DWORD {
         DescriptorValue sd;

@@ -23,10 +23,35 @@ NET_API_STATUS DeleteGroupOfKind(LPCWSTR servername, machine::GroupKind kind, LP
 NET_API_STATUS SetGroupCommentOfKind(LPCWSTR servername, machine::GroupKind kind, LPCWSTR groupname,
                                      LPCWSTR comment, LPDWORD parm_err);
 
-// A group's name and comment into one record of type Rec at *bufptr.
+// The add call at level 1: the record of type Rec at `buf` gives the name and the comment.
+template <typename Rec>
+NET_API_STATUS AddGroupRecord(LPCWSTR servername, machine::GroupKind kind, DWORD level, LPBYTE buf,
+                              LPWSTR Rec::*name, LPWSTR Rec::*comment, LPDWORD parm_err) {
+    if (level != 1) return ERROR_INVALID_LEVEL;
+    if (buf == nullptr) return ERROR_INVALID_PARAMETER;
+    const auto& record = *reinterpret_cast<const Rec*>(buf);
+    return AddGroupOfKind(servername, kind, record.*name, record.*comment, parm_err);
+}
+
+// The set-info call at level 1: the record of type Rec at `buf` gives the new comment.
+template <typename Rec>
+NET_API_STATUS SetGroupRecord(LPCWSTR servername, machine::GroupKind kind, LPCWSTR groupname,
+                              DWORD level, LPBYTE buf, LPWSTR Rec::*comment, LPDWORD parm_err) {
+    if (level != 1) return ERROR_INVALID_LEVEL;
+    if (groupname == nullptr || buf == nullptr) return ERROR_INVALID_PARAMETER;
+    const auto& record = *reinterpret_cast<const Rec*>(buf);
+    return SetGroupCommentOfKind(servername, kind, groupname, record.*comment, parm_err);
+}
+
+// The get-info call at level 1: a group's name and comment into one record of type Rec at
+// *bufptr.
 template <typename Rec>
 NET_API_STATUS GroupOfKindInfo(LPCWSTR servername, machine::GroupKind kind, LPCWSTR groupname,
-                               LPWSTR Rec::*name, LPWSTR Rec::*comment, LPBYTE* bufptr) {
+                               DWORD level, LPWSTR Rec::*name, LPWSTR Rec::*comment,
+                               LPBYTE* bufptr) {
+    if (groupname == nullptr || bufptr == nullptr) return ERROR_INVALID_PARAMETER;
+    *bufptr = nullptr;
+    if (level != 1) return ERROR_INVALID_LEVEL;
     return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
         const auto group = machine::FindGroup(server.realm, kind, ToUtf8(groupname));
         if (!group) return NERR_GroupNotFound;

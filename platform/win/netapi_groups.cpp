@@ -13,10 +13,14 @@ namespace {
 
 using machine::GroupKind;
 
-NET_API_STATUS GroupArgs(LPCWSTR name, LPBYTE* bufptr) {
-    if (name == nullptr || bufptr == nullptr) return ERROR_INVALID_PARAMETER;
-    *bufptr = nullptr;
-    return NERR_Success;
+// A user joins or leaves a global group by `change`.
+NET_API_STATUS ChangeGroupUser(LPCWSTR servername, LPCWSTR groupname, LPCWSTR username,
+                               machine::Status (*change)(machine::RealmId, std::string_view,
+                                                         std::string_view)) {
+    if (groupname == nullptr || username == nullptr) return ERROR_INVALID_PARAMETER;
+    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
+        return StatusOf(change(server.realm, ToUtf8(groupname), ToUtf8(username)), Subject::group);
+    });
 }
 
 }  // namespace
@@ -34,11 +38,8 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupEnum(LPCWSTR serverna
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupAdd(LPCWSTR servername, DWORD level,
                                                                LPBYTE buf, LPDWORD parm_err) {
-    if (level != 1) return ERROR_INVALID_LEVEL;
-    if (buf == nullptr) return ERROR_INVALID_PARAMETER;
-    const auto& record = *reinterpret_cast<const GROUP_INFO_1*>(buf);
-    return AddGroupOfKind(servername, GroupKind::global, record.grpi1_name, record.grpi1_comment,
-                          parm_err);
+    return AddGroupRecord(servername, GroupKind::global, level, buf, &GROUP_INFO_1::grpi1_name,
+                          &GROUP_INFO_1::grpi1_comment, parm_err);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupDel(LPCWSTR servername,
@@ -49,42 +50,27 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupDel(LPCWSTR servernam
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupGetInfo(LPCWSTR servername,
                                                                    LPCWSTR groupname, DWORD level,
                                                                    LPBYTE* bufptr) {
-    if (const NET_API_STATUS s = GroupArgs(groupname, bufptr)) return s;
-    if (level != 1) return ERROR_INVALID_LEVEL;
-    return GroupOfKindInfo(servername, GroupKind::global, groupname, &GROUP_INFO_1::grpi1_name,
-                           &GROUP_INFO_1::grpi1_comment, bufptr);
+    return GroupOfKindInfo(servername, GroupKind::global, groupname, level,
+                           &GROUP_INFO_1::grpi1_name, &GROUP_INFO_1::grpi1_comment, bufptr);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupSetInfo(LPCWSTR servername,
                                                                    LPCWSTR groupname, DWORD level,
                                                                    LPBYTE buf, LPDWORD parm_err) {
-    if (level != 1) return ERROR_INVALID_LEVEL;
-    if (groupname == nullptr || buf == nullptr) return ERROR_INVALID_PARAMETER;
-    const auto& record = *reinterpret_cast<const GROUP_INFO_1*>(buf);
-    return SetGroupCommentOfKind(servername, GroupKind::global, groupname, record.grpi1_comment,
-                                 parm_err);
+    return SetGroupRecord(servername, GroupKind::global, groupname, level, buf,
+                          &GROUP_INFO_1::grpi1_comment, parm_err);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupAddUser(LPCWSTR servername,
                                                                    LPCWSTR groupname,
                                                                    LPCWSTR username) {
-    if (groupname == nullptr || username == nullptr) return ERROR_INVALID_PARAMETER;
-    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
-        return StatusOf(
-            machine::AddGroupMember(server.realm, ToUtf8(groupname), ToUtf8(username)),
-            Subject::group);
-    });
+    return ChangeGroupUser(servername, groupname, username, machine::AddGroupMember);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupDelUser(LPCWSTR servername,
                                                                    LPCWSTR groupname,
                                                                    LPCWSTR username) {
-    if (groupname == nullptr || username == nullptr) return ERROR_INVALID_PARAMETER;
-    return OnServer(servername, [&](const Server& server) -> NET_API_STATUS {
-        return StatusOf(
-            machine::RemoveGroupMember(server.realm, ToUtf8(groupname), ToUtf8(username)),
-            Subject::group);
-    });
+    return ChangeGroupUser(servername, groupname, username, machine::RemoveGroupMember);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetGroupGetUsers(

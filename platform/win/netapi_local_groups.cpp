@@ -34,8 +34,9 @@ NET_API_STATUS AdjustMembers(LPCWSTR servername, LPCWSTR groupname, DWORD level,
             // groups or whole domains.
             if (add && use != SidTypeUser && use != SidTypeGroup && use != SidTypeWellKnownGroup)
                 return ERROR_INVALID_MEMBER;
-            const machine::Status status = add ? machine::AddLocalMember(server.realm, group, sid)
-                                               : machine::RemoveLocalMember(server.realm, group, sid);
+            const machine::Status status =
+                add ? machine::AddLocalMember(server.realm, group, sid)
+                    : machine::RemoveLocalMember(server.realm, group, sid);
             if (status != machine::Status::ok) return StatusOf(status, Subject::local_group);
         }
         transaction.commit();
@@ -45,23 +46,19 @@ NET_API_STATUS AdjustMembers(LPCWSTR servername, LPCWSTR groupname, DWORD level,
 
 }  // namespace
 
-WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupEnum(
-    LPCWSTR servername, DWORD level, LPBYTE* bufptr, DWORD prefmaxlen, LPDWORD entriesread,
-    LPDWORD totalentries, PDWORD_PTR resume_handle) {
+WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI
+NetLocalGroupEnum(LPCWSTR servername, DWORD level, LPBYTE* bufptr, DWORD prefmaxlen,
+                  LPDWORD entriesread, LPDWORD totalentries, PDWORD_PTR resume_handle) {
     if (const NET_API_STATUS s = StartEnumeration(bufptr, entriesread, totalentries)) return s;
     if (level != 0) return ERROR_INVALID_LEVEL;
     return EnumGroupsOfKind(servername, GroupKind::local, &LOCALGROUP_INFO_0::lgrpi0_name,
                             prefmaxlen, bufptr, entriesread, totalentries, resume_handle);
 }
 
-WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupAdd(LPCWSTR servername,
-                                                                    DWORD level, LPBYTE buf,
-                                                                    LPDWORD parm_err) {
-    if (level != 1) return ERROR_INVALID_LEVEL;
-    if (buf == nullptr) return ERROR_INVALID_PARAMETER;
-    const auto& record = *reinterpret_cast<const LOCALGROUP_INFO_1*>(buf);
-    return AddGroupOfKind(servername, GroupKind::local, record.lgrpi1_name, record.lgrpi1_comment,
-                          parm_err);
+WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupAdd(LPCWSTR servername, DWORD level,
+                                                                    LPBYTE buf, LPDWORD parm_err) {
+    return AddGroupRecord(servername, GroupKind::local, level, buf, &LOCALGROUP_INFO_1::lgrpi1_name,
+                          &LOCALGROUP_INFO_1::lgrpi1_comment, parm_err);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupDel(LPCWSTR servername,
@@ -73,10 +70,7 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupGetInfo(LPCWSTR 
                                                                         LPCWSTR groupname,
                                                                         DWORD level,
                                                                         LPBYTE* bufptr) {
-    if (groupname == nullptr || bufptr == nullptr) return ERROR_INVALID_PARAMETER;
-    *bufptr = nullptr;
-    if (level != 1) return ERROR_INVALID_LEVEL;
-    return GroupOfKindInfo(servername, GroupKind::local, groupname,
+    return GroupOfKindInfo(servername, GroupKind::local, groupname, level,
                            &LOCALGROUP_INFO_1::lgrpi1_name, &LOCALGROUP_INFO_1::lgrpi1_comment,
                            bufptr);
 }
@@ -85,11 +79,8 @@ WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupSetInfo(LPCWSTR 
                                                                         LPCWSTR groupname,
                                                                         DWORD level, LPBYTE buf,
                                                                         LPDWORD parm_err) {
-    if (level != 1) return ERROR_INVALID_LEVEL;
-    if (groupname == nullptr || buf == nullptr) return ERROR_INVALID_PARAMETER;
-    const auto& record = *reinterpret_cast<const LOCALGROUP_INFO_1*>(buf);
-    return SetGroupCommentOfKind(servername, GroupKind::local, groupname, record.lgrpi1_comment,
-                                 parm_err);
+    return SetGroupRecord(servername, GroupKind::local, groupname, level, buf,
+                          &LOCALGROUP_INFO_1::lgrpi1_comment, parm_err);
 }
 
 WINPLAT_EXTERN_C WINPLAT_API NET_API_STATUS WINAPI NetLocalGroupAddMembers(LPCWSTR servername,

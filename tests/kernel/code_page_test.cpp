@@ -13,6 +13,9 @@ struct RoundTrip {
     std::u16string utf16;
 };
 
+// A failure and the test list name the case, not the bytes of the record.
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
+
 class CodePageRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(CodePageRoundTrip, ConvertsBothWaysWithSizeQuery) {
@@ -74,6 +77,9 @@ struct BadInput {
     std::string utf8;
     std::u16string replaced;
 };
+
+// A failure and the test list name the case, not the bytes of the record.
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
 
 class CodePageInvalidUtf8 : public testing::TestWithParam<BadInput> {};
 
@@ -149,6 +155,9 @@ struct Cut {
     std::size_t limit;
     std::string kept;
 };
+
+// A failure and the test list name the case, not the bytes of the record.
+void PrintTo(const Cut& c, std::ostream* os) { *os << c.name; }
 
 class AnsiCut : public testing::TestWithParam<Cut> {};
 

@@ -172,6 +172,9 @@ struct PatternCase {
     DWORD error;
 };
 
+// A failure and the test list name the case, not the bytes of the record.
+void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
+
 class FindPatterns : public FindTest, public testing::WithParamInterface<PatternCase> {};
 
 TEST_P(FindPatterns, ListOrFail) {
@@ -274,6 +277,9 @@ struct MoveCase {
     DWORD error;           // 0: moved
     std::string moved_to;  // Linux name below m/ that holds "new" afterwards
 };
+
+// A failure and the test list name the case, not the bytes of the record.
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 
 class MoveCases : public MoveTest, public testing::WithParamInterface<MoveCase> {};
 

@@ -37,6 +37,9 @@ struct Resolution {
     std::string nt_path;
 };
 
+// A failure and the test list name the case, not the bytes of the record.
+void PrintTo(const Resolution& c, std::ostream* os) { *os << c.name; }
+
 class NtPathResolve : public NtPathTest, public testing::WithParamInterface<Resolution> {};
 
 TEST_P(NtPathResolve, MapsLikeNtfs) {
@@ -131,6 +134,9 @@ struct NameCase {
     std::string text;
     bool carried;
 };
+
+// A failure and the test list name the case, not the bytes of the record.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class NtNames : public testing::TestWithParam<NameCase> {};
 

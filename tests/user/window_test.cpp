@@ -23,6 +23,11 @@ struct ClassCase {
     UINT foreign_add;  // the add message of the other class
 };
 
+// A failure and the test list name the window class, not the bytes of the record.
+void PrintTo(const ClassCase& c, std::ostream* os) {
+    *os << (c.cls == WindowClass::ListBox ? "ListBox" : "ComboBox");
+}
+
 class WindowMessages : public ::testing::TestWithParam<ClassCase> {};
 
 TEST_P(WindowMessages, AddCountAndResetReachTheTarget) {

@@ -126,8 +126,9 @@ class ENGINE_API TSnapThread final : public TThread {
     // placeholder "$n" has no value. Delete mode reads the account field only (Code 0).
     bool ParseAccountLine(const std::string& Line, bool IsDir, std::string& Account,
                           TRightsCode& Code) const;
-    // True when a name of Path below the start directory is a symbolic link.
-    bool ReachedThroughLink(const std::string& Path) const;
+    // True when a name of Path below the start directory is a symbolic link; Attributes are the
+    // item's own, just read.
+    bool ReachedThroughLink(const std::string& Path, DWORD Attributes) const;
     // Every line parses and every account exists; run before the item's first change.
     bool CheckAccountLines(bool IsDir, const TStringList& Lines);
     // True when the item's stored list `stored` already is, byte for byte, what the item's
@@ -136,6 +137,7 @@ class ENGINE_API TSnapThread final : public TThread {
     bool AlreadyHoldsResult(bool IsDir, const TStringList& Lines, const ACL* start, ACL* stored,
                             bool& written);
     bool ReplaceAccounts(bool IsDir, const TStringList& Lines);
+    bool ReplaceInPlace(bool IsDir, const TStringList& Lines, PACL Stored);
     bool MergeAccounts(bool IsDir, const TStringList& Lines);
     // True when the item's stored list holds an entry of one of the accounts of Lines (or it
     // cannot be read): after a load that could not list the entries, a delete cannot tell.
