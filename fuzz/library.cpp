@@ -8,16 +8,7 @@
 #include "engine/snapshot.h"
 #include "fuzz_machine.h"
 #include "machine/fold.h"
-
-namespace {
-
-std::vector<std::string> Entries(const TStringList& list) {
-    std::vector<std::string> out;
-    for (int i = 0; i < list.Count(); ++i) out.push_back(list.Strings(i));
-    return out;
-}
-
-}  // namespace
+#include "string_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzMachine& m = fuzz::Machine();
@@ -79,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ReadLibraryFile("T:\\lib.slb", description2, list2),
                "the rewritten library is not valid");
     FUZZ_CHECK(description2 == description, "the description changed");
-    FUZZ_CHECK(Entries(list2) == Entries(list), "the entries changed");
+    FUZZ_CHECK(fuzz::Strings(list2) == fuzz::Strings(list), "the entries changed");
     WriteLibraryFile("T:\\lib.slb", description2, list2);
     FUZZ_CHECK(fuzz::ReadBytes(m.T() + "/lib.slb") == rewritten, "a second rewrite differs");
     return 0;

@@ -8,17 +8,8 @@
 #include "engine/snapshot.h"
 #include "fuzz_machine.h"
 #include "rtl/sysutils.h"
+#include "string_lines.h"
 #include "warden/snap_params.h"
-
-namespace {
-
-std::vector<std::string> Names(const TStringList& list) {
-    std::vector<std::string> out;
-    for (int i = 0; i < list.Count(); ++i) out.push_back(list.Strings(i));
-    return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzMachine& m = fuzz::Machine();
@@ -80,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TSnapParamList reread;
     TStringList new_names;
     reread.ListParameters("T:\\p.snp", new_names);
-    std::vector<std::string> expected = Names(old_names);
+    std::vector<std::string> expected = fuzz::Strings(old_names);
     expected.insert(expected.end(), values.begin(), values.end());
-    FUZZ_CHECK(Names(new_names) == expected,
+    FUZZ_CHECK(fuzz::Strings(new_names) == expected,
                "the header's parameters are not the old and new ones");
     if (readable) {
         std::int32_t after = -1;
