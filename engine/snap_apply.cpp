@@ -263,7 +263,8 @@ void TSnapThread::ApplyItem(const std::string& Path, bool IsDir, const TStringLi
     // What the item holds now goes to the journal before the first change, so that a kill or a
     // crash halfway leaves it for the next pass to put back; an item that cannot be recorded is
     // not changed.
-    if (winplat::JournalBegin(Path) != ERROR_SUCCESS) {
+    recorded_ = winplat::JournalRead{};
+    if (winplat::JournalBegin(Path, recorded_) != ERROR_SUCCESS) {
         ReportError(Path);
         return;
     }
@@ -348,10 +349,17 @@ bool TSnapThread::CheckAccountLines(bool IsDir, const TStringList& Lines) {
 bool TSnapThread::ReplaceAccounts(bool IsDir, const TStringList& Lines) {
     // The item's list as it was, to put back when a step below fails: a replace that stopped
     // halfway would leave the item with fewer rights than either the old list or the snapshot.
+    // The journal has just read the item's own descriptor; only an item without one (or one
+    // without a list) is read again, for what it inherits.
     SavedDacl saved;
-    if (GetNamedSecurityInfoA(item_path_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, &saved.dacl, nullptr, &saved.sd) != ERROR_SUCCESS)
+    std::vector<BYTE> recorded;
+    if (recorded_.own && winplat::StoredDacl(recorded_.bytes, recorded)) {
+        saved.dacl = reinterpret_cast<PACL>(recorded.data());
+    } else if (GetNamedSecurityInfoA(item_path_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                     nullptr, nullptr, &saved.dacl, nullptr,
+                                     &saved.sd) != ERROR_SUCCESS) {
         return false;
+    }
     // An item that already holds, byte for byte, the list the replace would leave needs none of
     // its steps. The listing cannot tell (it does not show everything stored); the bytes can.
     bool done = false;
@@ -480,9 +488,14 @@ bool TSnapThread::AlreadyHoldsResult(bool IsDir, const TStringList& Lines, const
     }
     std::vector<BYTE> result;
     if (!ResultAcl(IsDir, start, entries, result) || !SameAcl(stored, result)) return false;
-    // The list is still written: an item that holds no descriptor of its own (it inherits this
-    // very list) takes it, as the apply's own writes would give it; one that does is left alone
-    // by SetNamedSecurityInfoA, since nothing would change.
+    // An item whose own stored bytes the write would leave as they are needs no write call.
+    if (recorded_.own && winplat::DaclWriteKeepsStored(
+                             recorded_.bytes, reinterpret_cast<const ACL*>(result.data()))) {
+        written = true;
+        return true;
+    }
+    // Otherwise the list is still written: an item that holds no descriptor of its own (it
+    // inherits this very list) takes it, as the apply's own writes would give it.
     std::string path = item_path_;
     written = SetNamedSecurityInfoA(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
                                     nullptr, reinterpret_cast<PACL>(result.data()),
@@ -495,11 +508,18 @@ bool TSnapThread::MergeAccounts(bool IsDir, const TStringList& Lines) {
         // Each account the snapshot names is written in turn, moving it to its place in the
         // list; an item that would end exactly as it is needs none of those writes.
         SavedDacl stored;
+        std::vector<BYTE> recorded;
         bool done = false;
-        if (GetNamedSecurityInfoA(item_path_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                  nullptr, nullptr, &stored.dacl, nullptr,
-                                  &stored.sd) == ERROR_SUCCESS &&
-            stored.dacl != nullptr &&
+        bool read = false;
+        if (recorded_.own && winplat::StoredDacl(recorded_.bytes, recorded)) {
+            stored.dacl = reinterpret_cast<PACL>(recorded.data());
+            read = true;
+        } else {
+            read = GetNamedSecurityInfoA(item_path_.c_str(), SE_FILE_OBJECT,
+                                         DACL_SECURITY_INFORMATION, nullptr, nullptr, &stored.dacl,
+                                         nullptr, &stored.sd) == ERROR_SUCCESS;
+        }
+        if (read && stored.dacl != nullptr &&
             AlreadyHoldsResult(IsDir, Lines, stored.dacl, stored.dacl, done))
             return done;
     }

@@ -170,7 +170,7 @@ class Journal {
   public:
     ~Journal() { Close(); }
 
-    DWORD Begin(std::string_view nt_path) {
+    DWORD Begin(std::string_view nt_path, JournalRead* read) {
         std::lock_guard hold(lock_);
         Record r;
         r.nt_path = std::string(nt_path);
@@ -186,6 +186,10 @@ class Journal {
         }
         if (DWORD e = Open()) return e;
         if (!WriteAll(fd_, Encode(r), 0)) return Win32ErrorFromErrno(errno);
+        if (read != nullptr) {
+            read->own = r.present;
+            read->bytes = r.bytes;
+        }
         current_ = std::move(r);
         active_ = true;
         return ERROR_SUCCESS;
@@ -263,7 +267,11 @@ Journal& TheJournal() {
 
 }  // namespace
 
-DWORD JournalBegin(std::string_view nt_path) { return TheJournal().Begin(nt_path); }
+DWORD JournalBegin(std::string_view nt_path) { return TheJournal().Begin(nt_path, nullptr); }
+
+DWORD JournalBegin(std::string_view nt_path, JournalRead& read) {
+    return TheJournal().Begin(nt_path, &read);
+}
 
 DWORD JournalEnd() { return TheJournal().End(); }
 

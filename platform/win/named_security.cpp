@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -16,6 +17,7 @@
 #include "machine/accounts.h"
 #include "machine/fold.h"
 #include "machine/store.h"
+#include "win/descriptor_journal.h"
 #include "win/kernel.h"
 #include "win/nt_path.h"
 
@@ -538,3 +540,35 @@ WINPLAT_EXTERN_C WINPLAT_API DWORD WINAPI SetNamedSecurityInfoA(LPSTR object_nam
         return write_attribute(where.linux_path, bytes);
     });
 }
+
+namespace winplat {
+
+bool StoredDacl(std::string_view stored, std::vector<BYTE>& dacl) {
+    dacl.clear();
+    std::optional<DescriptorValue> parsed =
+        descriptor_parse(reinterpret_cast<const BYTE*>(stored.data()), stored.size());
+    if (!parsed || !parsed->dacl_present || !parsed->dacl) return false;
+    dacl = std::move(*parsed->dacl);
+    return true;
+}
+
+// The same steps as the DACL-only write of SetNamedSecurityInfoA on an object with its own
+// descriptor: decode, put the DACL in, encode, compare.
+bool DaclWriteKeepsStored(std::string_view stored, const ACL* dacl) {
+    const auto* stored_bytes = reinterpret_cast<const BYTE*>(stored.data());
+    std::optional<DescriptorValue> sd = descriptor_parse(stored_bytes, stored.size());
+    if (!sd || stored.empty()) return false;
+    const auto* dacl_bytes = reinterpret_cast<const BYTE*>(dacl);
+    if (dacl != nullptr && !acl_is_valid(dacl_bytes, acl_size(dacl_bytes))) return false;
+    sd->dacl_present = true;
+    if (dacl != nullptr) {
+        sd->dacl = Bytes(dacl_bytes, dacl_bytes + acl_size(dacl_bytes));
+    } else {
+        sd->dacl.reset();
+    }
+    const Bytes bytes = descriptor_serialize(*sd);
+    return bytes.size() == stored.size() &&
+           std::memcmp(bytes.data(), stored_bytes, bytes.size()) == 0;
+}
+
+}  // namespace winplat

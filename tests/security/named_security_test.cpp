@@ -1,4 +1,5 @@
 #include "named_security_fixture.h"
+#include "win/descriptor_journal.h"
 
 using namespace namedsec;
 
@@ -296,4 +297,46 @@ TEST_F(NamedSecurity, AWriteOfWhatIsStoredLeavesTheObjectAlone) {
     EXPECT_EQ(Get(Nt("Data\\inherits.txt")).dacl, (std::vector<Ace>{{0, 0, 0x120089, kEveryone}}));
     EXPECT_EQ(SetDacl(Nt("Data\\inherits.txt"), {{0, 0, 0x120089, kEveryone}}), 0u);
     EXPECT_TRUE(Attribute(Linux("Data/inherits.txt")));
+}
+
+// The apply skips the write call when DaclWriteKeepsStored says the write would keep the stored
+// bytes: it must say so exactly when SetNamedSecurityInfoA, given that list, leaves them alone.
+TEST_F(NamedSecurity, TheCheckOfAWriteThatKeepsTheStoredBytesAgreesWithTheWrite) {
+    const std::vector<Ace> list = {{0, 0, 0x120089, kEveryone}};
+    const std::vector<Ace> other = {{0, 0, 0x1200A9, kEveryone}};
+    MakeFile(Linux("probe.txt"));
+    ASSERT_EQ(SetDacl(Nt("probe.txt"), list), 0u);
+    const Bytes canonical = *Attribute(Linux("probe.txt"));
+    Bytes trailing = canonical;  // decodes the same, but a write stores it without the tail
+    trailing.insert(trailing.end(), 4, 0);
+    Bytes is_protected = canonical;
+    is_protected[3] |= SE_DACL_PROTECTED >> 8;
+    const Bytes damaged(canonical.begin(), canonical.begin() + 10);
+    struct Case {
+        const char* name;
+        Bytes stored;
+        std::vector<Ace> dacl;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"the same list", canonical, list, true},
+        {"a protected list, the same", is_protected, list, true},
+        {"another list", canonical, other, false},
+        {"bytes after the descriptor", trailing, list, false},
+        {"a damaged descriptor", damaged, list, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetAttribute(Linux("probe.txt"), c.stored);
+        const Bytes acl = MakeAcl(c.dacl);
+        const std::string stored(c.stored.begin(), c.stored.end());
+        EXPECT_EQ(winplat::DaclWriteKeepsStored(stored, reinterpret_cast<const ACL*>(acl.data())),
+                  c.keeps);
+        const DWORD error = SetDacl(Nt("probe.txt"), c.dacl);
+        EXPECT_EQ(error == ERROR_SUCCESS && Attribute(Linux("probe.txt")) == c.stored, c.keeps);
+    }
+    std::vector<BYTE> dacl;
+    EXPECT_TRUE(winplat::StoredDacl(std::string(canonical.begin(), canonical.end()), dacl));
+    EXPECT_EQ(dacl, MakeAcl(list));
+    EXPECT_FALSE(winplat::StoredDacl(std::string(damaged.begin(), damaged.end()), dacl));
 }

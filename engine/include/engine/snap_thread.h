@@ -40,6 +40,7 @@
 #include "rtl/string_list.h"
 #include "rtl/text_file.h"
 #include "rtl/thread.h"
+#include "win/descriptor_journal.h"
 #include "win/security.h"
 
 // A snapshot operation asked for something it cannot do (an apply mode other than 1 to 3, a
@@ -146,6 +147,8 @@ class ENGINE_API TSnapThread final : public TThread {
     std::exception_ptr failure_;
     std::string item_path_;  // apply: the full path of the item being changed
     bool partial_load_ = false;  // the item's load could not name an entry (1005)
+    // apply: what the journal read of the item before its change
+    winplat::JournalRead recorded_;
     // Account name (upper case) -> its SID, empty when it does not resolve; for this pass.
     std::unordered_map<std::string, std::vector<std::uint8_t>> resolved_;
 };

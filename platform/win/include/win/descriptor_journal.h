@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "win/security.h"
 #include "win/types.h"
 
 namespace winplat {
@@ -29,6 +30,23 @@ namespace winplat {
 // (the object cannot be found or read, the journal cannot be written): then the caller must not
 // change the object.
 WINPLAT_API DWORD JournalBegin(std::string_view nt_path);
+
+// What JournalBegin read and recorded: whether the object has a descriptor of its own and, if so,
+// its stored bytes. A caller that compares against these needs no read of its own.
+struct JournalRead {
+    bool own = false;
+    std::string bytes;
+};
+// JournalBegin that also hands out what it recorded (left as it was on an error).
+WINPLAT_API DWORD JournalBegin(std::string_view nt_path, JournalRead& read);
+
+// The DACL of the stored descriptor `stored`, as GetNamedSecurityInfoA gives it for an object
+// whose own descriptor these bytes are. False (dacl emptied) when they do not decode or hold no
+// DACL (a null one included).
+WINPLAT_API bool StoredDacl(std::string_view stored, std::vector<BYTE>& dacl);
+// Whether SetNamedSecurityInfoA with DACL_SECURITY_INFORMATION alone and `dacl` would leave the
+// object's own stored descriptor `stored` byte for byte as it is (and so write nothing).
+WINPLAT_API bool DaclWriteKeepsStored(std::string_view stored, const ACL* dacl);
 // The recorded object's change is complete: the record no longer applies. ERROR_SUCCESS, or the
 // error of the write (the record is then removed another way, or the journal is given up).
 WINPLAT_API DWORD JournalEnd();
