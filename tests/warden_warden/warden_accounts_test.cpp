@@ -46,20 +46,6 @@ class WardenAccounts : public WardenSnapshots {
         TDialogHook::ClearShown();
     }
 
-    // Answers the account picker once it shows: these users, Read when adding, then OK.
-    void PickOnShow(std::vector<std::string> users) {
-        WhenShown(frmGetAccounts, [users] {
-            frmGetAccounts->chkUsers->SetChecked(true);
-            TListBoxTabs* names = frmGetAccounts->lbxNameList;
-            for (const std::string& user : users)
-                for (int i = 0; i < names->Count(); ++i)
-                    if (names->Item(i).rfind(user + "\t", 0) == 0 || names->Item(i) == user)
-                        names->SetSelected(i, true);
-            if (!users.empty()) frmGetAccounts->btnAddClick();
-            if (frmGetAccounts->AddMode) frmGetAccounts->chkRead->SetChecked(true);
-            QTest::mouseClick(frmGetAccounts->btnOk, Qt::LeftButton);
-        });
-    }
     // Starts the add (Add Permission) or delete (Delete Permission) mode with these users.
     void StartMode(bool add, std::vector<std::string> users) {
         PickOnShow(std::move(users));

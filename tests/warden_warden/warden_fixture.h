@@ -177,6 +177,20 @@ class WardenSnapshots : public WardenWindow {
         });
         poll->start(5);
     }
+    // Answers the account picker once it shows: these users, Read when adding, then OK.
+    void PickOnShow(std::vector<std::string> users) {
+        WhenShown(frmGetAccounts, [users] {
+            frmGetAccounts->chkUsers->SetChecked(true);
+            TListBoxTabs* names = frmGetAccounts->lbxNameList;
+            for (const std::string& user : users)
+                for (int i = 0; i < names->Count(); ++i)
+                    if (names->Item(i).rfind(user + "\t", 0) == 0 || names->Item(i) == user)
+                        names->SetSelected(i, true);
+            if (!users.empty()) frmGetAccounts->btnAddClick();
+            if (frmGetAccounts->AddMode) frmGetAccounts->chkRead->SetChecked(true);
+            QTest::mouseClick(frmGetAccounts->btnOk, Qt::LeftButton);
+        });
+    }
     // Answers the snapshot dialog once it shows: the location, then OK.
     void AnswerSnapMode(const std::string& location, std::function<void()> more = nullptr) {
         WhenShown(frmSnapMode, [=] {

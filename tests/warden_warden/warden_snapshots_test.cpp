@@ -224,15 +224,7 @@ TEST_F(WardenSnapshots, TheAddModeAddsTheChosenAccountToEachClickedItem) {
 
 // The accounts mode's panel shows its label "Permissions :" whole beside its edit.
 TEST_F(WardenSnapshots, TheModePanelShowsItsPermissionsLabelWhole) {
-    WhenShown(frmGetAccounts, [&] {
-        frmGetAccounts->chkUsers->SetChecked(true);
-        TListBoxTabs* names = frmGetAccounts->lbxNameList;
-        for (int i = 0; i < names->Count(); ++i)
-            if (names->Item(i).rfind("bob", 0) == 0) names->SetSelected(i, true);
-        frmGetAccounts->btnAddClick();
-        frmGetAccounts->chkRead->SetChecked(true);
-        QTest::mouseClick(frmGetAccounts->btnOk, Qt::LeftButton);
-    });
+    PickOnShow({"bob"});
     w_->btnAddPerm->click();
     ASSERT_TRUE(w_->PermsApply.ModeActive());
     Settle();
@@ -252,15 +244,7 @@ TEST_F(WardenSnapshots, TheModePanelShowsItsPermissionsLabelWhole) {
 }
 
 TEST_F(WardenSnapshots, TheOneShotAddPutsTheChosenAccountOnTheSelectedItemOnly) {
-    WhenShown(frmGetAccounts, [&] {
-        frmGetAccounts->chkUsers->SetChecked(true);
-        TListBoxTabs* names = frmGetAccounts->lbxNameList;
-        for (int i = 0; i < names->Count(); ++i)
-            if (names->Item(i).rfind("carol", 0) == 0) names->SetSelected(i, true);
-        frmGetAccounts->btnAddClick();
-        frmGetAccounts->chkRead->SetChecked(true);
-        QTest::mouseClick(frmGetAccounts->btnOk, Qt::LeftButton);
-    });
+    PickOnShow({"carol"});
     // The user clicks the file's line, then picks "Add Accounts" of its popup.
     QTest::mouseClick(w_->treItems->viewport(), Qt::LeftButton, {},
                       ItemNode("report.txt")->DisplayRect(true).center());
